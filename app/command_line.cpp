@@ -1,0 +1,108 @@
+#include "app/command_line.h"
+
+#include "app/screen_text.h"
+
+#include <climits>
+
+#include <wx/cmdline.h>
+#include <wx/intl.h>
+#include <wx/msgout.h>
+
+namespace {
+
+struct OptionDeclaration
+{
+    const wchar_t* shortName;
+    const wchar_t* longName;
+    const wchar_t* description;
+    wxCmdLineEntryType kind;
+    wxCmdLineParamType type;
+    int flags;
+};
+
+// Two descriptions begin with a tab, so that they stand one tab further right in the usage.
+const OptionDeclaration kOptions[] = {
+    {L"h", L"help", L"\tэто окно", wxCMD_LINE_SWITCH, wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
+    {L"s", L"server", L"ip или имя компьютера с mysql сервером(localhost)", wxCMD_LINE_OPTION,
+     wxCMD_LINE_VAL_STRING, 0},
+    {L"p", L"port", L"порт mysql сервера(3306)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_NUMBER, 0},
+    {L"u", L"user", L"имя пользователя(root)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
+    {L"a", L"password", L"пароль пользователя", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
+    {L"c", L"host", L"ip или имя компьютера для авторизации(localhost)", wxCMD_LINE_OPTION,
+     wxCMD_LINE_VAL_STRING, 0},
+    {L"d", L"database", L"название базы(mysql)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
+    {L"f", L"file", L"\tфайл с настройками для печати(report01.ini)", wxCMD_LINE_OPTION,
+     wxCMD_LINE_VAL_STRING, 0},
+};
+
+wxString Translated(const wchar_t* text) { return wxGetTranslation(wxString(text)); }
+
+// The value of a text option as the bytes that were typed, or its default, which passes through
+// the translation lookup like every other declared text.
+std::string TakeText(const wxCmdLineParser& parser, const char* longName, const char* defaultText)
+{
+    wxString value;
+    // An empty text is never looked up: a loaded catalogue answers it with its own header.
+    if (!parser.Found(wxGetTranslation(longName), &value) && *defaultText != '\0')
+        value = wxGetTranslation(defaultText);
+    return BytesFromWxString(value);
+}
+
+void ShowOutOfRangePort(const wxCmdLineParser& parser, long port)
+{
+    const wxString message =
+        wxString::Format(wxGetTranslation("'%s' is not a correct numeric value for option '%s'."),
+                         wxString::Format("%ld", port), wxGetTranslation("port"));
+    if (wxMessageOutput* output = wxMessageOutput::Get())
+        output->Printf("%s%s\n", parser.GetUsageString(), message);
+}
+
+}  // namespace
+
+wxString ProgramLogo()
+{
+    return Translated(L"ПЕЧАТЬ НА ПРИНТЕРЕ РЕЗУЛЬТАТОВ ЗАПРОСА К MySQL СЕРВЕРУ\n") +
+           Translated(L"Версия 1.1\n") +
+           Translated(L"Разработка: команда проекта reportprint, 2026\n");
+}
+
+void DeclareOptions(wxCmdLineParser& parser)
+{
+    for (const OptionDeclaration& option : kOptions)
+    {
+        if (option.kind == wxCMD_LINE_SWITCH)
+            parser.AddSwitch(Translated(option.shortName), Translated(option.longName),
+                             Translated(option.description), option.flags);
+        else
+            parser.AddOption(Translated(option.shortName), Translated(option.longName),
+                             Translated(option.description), option.type, option.flags);
+    }
+    parser.SetLogo(ProgramLogo());
+}
+
+CommandLineValues TakeOptionValues(const wxCmdLineParser& parser)
+{
+    CommandLineValues values;
+    values.server = TakeText(parser, "server", "localhost");
+    long port = 0;
+    if (parser.Found(wxGetTranslation("port"), &port))
+    {
+        if (port >= INT_MIN && port <= INT_MAX)
+            values.port = static_cast<int>(port);
+        else
+            ShowOutOfRangePort(parser, port);
+    }
+    values.user = TakeText(parser, "user", "root");
+    values.password = TakeText(parser, "password", "");
+    values.host = TakeText(parser, "host", "localhost");
+    values.database = TakeText(parser, "database", "mysql");
+    values.settingsPath = TakeText(parser, "file", "ini//report01.ini");
+    return values;
+}
+
+void ShowMissingFileUsage(wxCmdLineParser& parser, const std::string& settingsPath)
+{
+    parser.SetLogo(Translated(L"Файл ") + ScreenText(settingsPath) + Translated(L" не существует.\n\n") +
+                   ProgramLogo());
+    parser.Usage();
+}

@@ -1,0 +1,36 @@
+// The command line: the option table, its defaults and the usage texts.
+#pragma once
+
+#include <string>
+
+class wxCmdLineParser;
+class wxString;
+
+// What the command line gives a run, as the bytes that were typed; every option that is absent
+// or refused takes its default ("localhost", 3306, "root", "", "localhost", "mysql",
+// "ini//report01.ini").
+struct CommandLineValues
+{
+    std::string server;
+    int port = 3306;
+    std::string user;
+    std::string password;
+    std::string host;
+    std::string database;
+    std::string settingsPath;
+};
+
+// The three lines at the head of every usage text, each ended by a line feed.
+wxString ProgramLogo();
+
+// Declares the help switch and the seven options in the order of the usage listing, with their
+// descriptions, and sets the logo.
+void DeclareOptions(wxCmdLineParser& parser);
+
+// The values after Parse. A port that does not fit the port's 32-bit integer is refused like a
+// value that is no number: the usage and the parser's numeric-value message are shown, and the
+// port keeps its default.
+CommandLineValues TakeOptionValues(const wxCmdLineParser& parser);
+
+// Shows the usage headed by "Файл <path> не существует." and a blank line.
+void ShowMissingFileUsage(wxCmdLineParser& parser, const std::string& settingsPath);

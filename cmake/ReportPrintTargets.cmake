@@ -1,0 +1,32 @@
+# Helpers shared by the module folders: warnings, sanitizers and the wxWidgets targets.
+
+add_library(reportprint_options INTERFACE)
+target_compile_options(reportprint_options INTERFACE -Wall -Wextra)
+if(REPORTPRINT_SANITIZE)
+  target_compile_options(reportprint_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(reportprint_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Debian ships no CMake configuration for wxWidgets, so the module's variables are turned into
+# two imported targets: wx::base for code that needs no display, wx::gui for the windows.
+function(reportprint_wx_target name)
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${name} SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(${name} INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(${name} INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(${name} INTERFACE ${wxWidgets_LIBRARIES})
+endfunction()
+
+macro(reportprint_find_wx)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
+  reportprint_wx_target(wx::base)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS html core base)
+  reportprint_wx_target(wx::gui)
+endmacro()
+
+function(reportprint_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC reportprint_options)
+endfunction()

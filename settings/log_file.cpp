@@ -1,0 +1,96 @@
+#include "settings/log_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+LogFailureHandler& FailureHandler()
+{
+    static LogFailureHandler handler = [](const std::string& text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    return handler;
+}
+
+bool Fail(const char* what, const std::string& logFileName)
+{
+    const std::string text = what + logFileName;
+    if (FailureHandler())
+        FailureHandler()(text);
+    return false;
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size())
+    {
+        const ssize_t done = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (done > 0)
+            written += static_cast<size_t>(done);
+        else if (done < 0 && errno == EINTR)
+            continue;
+        else
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FormatLogTimestamp(std::time_t t)
+{
+    static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm local {};
+    if (::localtime_r(&t, &local) == nullptr)
+        local = std::tm {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", kWeekdays[local.tm_wday % 7],
+                  kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
+                  local.tm_sec, local.tm_year + 1900);
+    return text;
+}
+
+LogFailureHandler SetLogFailureHandler(LogFailureHandler handler)
+{
+    return std::exchange(FailureHandler(), std::move(handler));
+}
+
+bool WriteLogLine(const std::string& message, const std::string& logFileName)
+{
+    if (logFileName.find('\0') != std::string::npos)
+        return Fail("Not create file ", logFileName);
+
+    // A name that exists but is no regular file (a folder, a FIFO) counts as a log that cannot be
+    // created, as it would for a text-file class that tests for a file and then creates one.
+    struct stat info {};
+    int fd = -1;
+    if (::stat(logFileName.c_str(), &info) == 0)
+    {
+        if (!S_ISREG(info.st_mode))
+            return Fail("Not create file ", logFileName);
+        fd = ::open(logFileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0)
+            return Fail("Not open log file ", logFileName);
+    }
+    else
+    {
+        fd = ::open(logFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return Fail("Not create file ", logFileName);
+    }
+
+    const std::string entry = FormatLogTimestamp(std::time(nullptr)) + ": " + message + "\n";
+    const bool written = WriteAll(fd, entry);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed)
+        return Fail("Not write line into log file ", logFileName);
+    return true;
+}

@@ -1,0 +1,119 @@
+#include "settings/settings_file.h"
+
+#include "settings/log_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool HoldsZeroByte(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+bool IsCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The whole content of a regular file, or false when it cannot be opened or read. O_NONBLOCK
+// keeps a FIFO swapped in after the existence test from blocking the run.
+bool ReadWholeFile(const std::string& path, std::string& content)
+{
+    if (HoldsZeroByte(path))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok)
+    {
+        content.clear();
+        content.reserve(static_cast<size_t>(info.st_size));
+        char buffer[65536];
+        for (;;)
+        {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0)
+                content.append(buffer, static_cast<size_t>(got));
+            else if (got == 0)
+                break;
+            else if (errno != EINTR)
+            {
+                ok = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool FindSettingValue(std::string_view text, std::string_view key, std::string& value)
+{
+    size_t lineStart = 0;
+    while (lineStart < text.size())
+    {
+        size_t lineEnd = text.find_first_of("\r\n", lineStart);
+        if (lineEnd == std::string_view::npos)
+            lineEnd = text.size();
+        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos && !key.empty() && line.substr(0, equals) == key)
+        {
+            value.assign(line.substr(equals + 1));
+            return true;
+        }
+        lineStart = lineEnd + 1;
+        if (lineEnd + 1 < text.size() && text[lineEnd] == '\r' && text[lineEnd + 1] == '\n')
+            ++lineStart;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsExistingFile(const std::string& path)
+{
+    struct stat info {};
+    return !HoldsZeroByte(path) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ReadParameter(const std::string& path, const std::string& key, bool logMisses)
+{
+    if (!IsExistingFile(path))
+    {
+        if (logMisses)
+            WriteLogLine("NOT EXISTS FILE " + path, kErrorLog);
+        return {};
+    }
+    std::string content;
+    std::string value;
+    if (ReadWholeFile(path, content) && FindSettingValue(content, key, value))
+        return value;
+    if (logMisses)
+        WriteLogLine("NOT EXISTS PARAMETER " + key + " INTO FILE " + path, kErrorLog);
+    return {};
+}
+
+int ReadSettingNumber(std::string_view value)
+{
+    size_t at = 0;
+    while (at < value.size() && IsCSpace(value[at]))
+        ++at;
+    bool negative = false;
+    if (at < value.size() && (value[at] == '+' || value[at] == '-'))
+        negative = value[at++] == '-';
+    long long magnitude = 0;
+    for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at)
+    {
+        magnitude = magnitude * 10 + (value[at] - '0');
+        if (magnitude > static_cast<long long>(INT_MAX) + 1)
+            magnitude = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        return static_cast<int>(-magnitude);
+    return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+}

@@ -1,0 +1,154 @@
+#include "settings/log_file.h"
+#include "settings/settings_file.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct LookupCase
+{
+    const char* name;
+    std::string content;
+    std::string key;
+    std::string expected;
+};
+
+TEST(ReadParameter, FollowsTheLineRules)
+{
+    const LookupCase cases[] = {
+        {"line feeds", "PrintMetod=1\nTemplateFile=t.html\n", "TemplateFile", "t.html"},
+        {"carriage return and line feed", "PrintMetod=1\r\nTemplateFile=t.html\r\n", "TemplateFile", "t.html"},
+        {"bare carriage returns", "PrintMetod=1\rTemplateFile=t.html\r", "TemplateFile", "t.html"},
+        {"last line without an end", "PrintMetod=1\r\nTemplateFile=t.html", "TemplateFile", "t.html"},
+        {"CR CR LF is an empty line between two lines", "a=1\r\r\nTemplateFile=2\r\n", "TemplateFile", "2"},
+        {"value holds no line end", "CaptionWindow=x\r\n", "CaptionWindow", "x"},
+        {"first equals sign splits", "TemplateFile=a=b.html\n", "TemplateFile", "a=b.html"},
+        {"blank before the equals sign is part of the name", "PrintMetod = 1\n", "PrintMetod", ""},
+        {"blank after the equals sign is part of the value", "PrintMetod= 1\n", "PrintMetod", " 1"},
+        {"trailing blanks stay", "NotCreateTempFile=1 \t\n", "NotCreateTempFile", "1 \t"},
+        {"names compared case-sensitively", "printmetod=1\n", "PrintMetod", ""},
+        {"first line wins", "TemplateFile=one\nTemplateFile=two\n", "TemplateFile", "one"},
+        {"headings and switched-off lines are ignored", "[print]\n#PrintMetod=1\n;PrintMetod=3\nPrintMetod=2\n", "PrintMetod", "2"},
+        {"a line starting with = counts for no key", "=x\nCaptionWindow=y\n", "CaptionWindow", "y"},
+        {"quotes are ordinary bytes", "CaptionWindow=\"a b\"\n", "CaptionWindow", "\"a b\""},
+        {"empty value", "CaptionWindow=\n", "CaptionWindow", ""},
+        {"Windows-1251 bytes untouched", "CaptionWindow=\xce\xf1\xf2\xe0\xf2\xea\xe8 \x98\xff\r\n", "CaptionWindow", "\xce\xf1\xf2\xe0\xf2\xea\xe8 \x98\xff"},
+        {"zero bytes are kept in the value", "CaptionWindow=a\0b\nX=1"s, "CaptionWindow", "a\0b"s},
+        {"a zero byte in a name makes another name", "Caption\0Window=a\nCaptionWindow=b\n"s, "CaptionWindow", "b"},
+        {"empty file", "", "CaptionWindow", ""},
+        {"file of line ends only", "\r\n\n\r", "CaptionWindow", ""},
+    };
+    TempWorkingFolder folder;
+    for (const LookupCase& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        WriteFileBytes("report.ini", row.content);
+        EXPECT_EQ(ReadParameter("report.ini", row.key, false), row.expected);
+    }
+}
+
+TEST(ReadParameter, ReadsAKeyAfterATenMegabyteLine)
+{
+    TempWorkingFolder folder;
+    const std::string longValue(10 * 1024 * 1024, 'v');
+    WriteFileBytes("report.ini", "HeaderTemplate=" + longValue + "\r\nCaptionWindow=c\r\n");
+    EXPECT_EQ(ReadParameter("report.ini", "HeaderTemplate", false), longValue);
+    EXPECT_EQ(ReadParameter("report.ini", "CaptionWindow", false), "c");
+}
+
+struct LoggingCase
+{
+    const char* name;
+    std::string path;
+    bool logMisses;
+    std::vector<std::string> expectedLines;
+};
+
+TEST(ReadParameter, LogsOnlyMissesThatAreAskedFor)
+{
+    const LoggingCase cases[] = {
+        {"key found with a value", "report.ini", true, {}},
+        {"missing key, not logged", "missing-key.ini", false, {}},
+        {"missing key, logged", "missing-key.ini", true, {"NOT EXISTS PARAMETER CaptionWindow INTO FILE missing-key.ini"}},
+        {"missing file, logged", "ini//absent.ini", true, {"NOT EXISTS FILE ini//absent.ini"}},
+        {"missing file, not logged", "absent.ini", false, {}},
+        {"a folder counts as a missing file", "folder.ini", true, {"NOT EXISTS FILE folder.ini"}},
+        {"empty file", "empty.ini", true, {"NOT EXISTS PARAMETER CaptionWindow INTO FILE empty.ini"}},
+    };
+    TempWorkingFolder folder;
+    WriteFileBytes("report.ini", "CaptionWindow=\r\n");
+    WriteFileBytes("missing-key.ini", "PrintMetod=1\r\n");
+    WriteFileBytes("empty.ini", "");
+    ::mkdir("folder.ini", 0755);
+    for (const LoggingCase& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        ::unlink("error.log");
+        EXPECT_EQ(ReadParameter(row.path, "CaptionWindow", row.logMisses), "");
+        const std::vector<std::string> lines = LogLines("error.log");
+        ASSERT_EQ(lines.size(), row.expectedLines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(IsLogEntry(lines[i], row.expectedLines[i])) << lines[i];
+    }
+}
+
+TEST(ReadParameter, AnUnreadableFileReadsAsEmptyAndLogsTheMissingKey)
+{
+    TempWorkingFolder folder;
+    ::chmod(folder.path().c_str(), 0777);
+    WriteFileBytes("locked.ini", "CaptionWindow=secret\n");
+    ::chmod("locked.ini", 0);
+    const std::string result = RunInChild([] {
+        const std::string value = ReadParameter("locked.ini", "CaptionWindow", true);
+        return value + "|" + ReadFileBytes("error.log");
+    }, true);
+    ASSERT_EQ(result.substr(0, 1), "|");
+    EXPECT_TRUE(IsLogEntry(result.substr(1, result.size() - 2), "NOT EXISTS PARAMETER CaptionWindow INTO FILE locked.ini")) << result;
+}
+
+TEST(IsExistingFile, TrueOnlyForRegularFiles)
+{
+    TempWorkingFolder folder;
+    WriteFileBytes("file", "x");
+    ::mkdir("folder", 0755);
+    ::mkfifo("fifo", 0644);
+    EXPECT_TRUE(IsExistingFile("file"));
+    EXPECT_FALSE(IsExistingFile("folder"));
+    EXPECT_FALSE(IsExistingFile("fifo"));
+    EXPECT_FALSE(IsExistingFile("absent"));
+    EXPECT_FALSE(IsExistingFile(""));
+    // The system call would stop at the zero byte and find "file".
+    EXPECT_FALSE(IsExistingFile("file\0.ini"s));
+}
+
+TEST(ReadSettingNumber, ReadsLikeStrtolInBase10)
+{
+    const struct
+    {
+        std::string value;
+        int expected;
+    } cases[] = {
+        {"", 0}, {"abc", 0}, {"1", 1}, {"2", 2}, {"2xyz", 2}, {" +1", 1}, {"\t\r\n\v\f-3", -3},
+        {"0x2", 0}, {"01", 1}, {"- 1", 0}, {"+", 0}, {"1 ", 1}, {"\xa0" "1", 0},
+        {"2\0" "5"s, 2},
+        // Beyond the int range the number saturates instead of wrapping into 1 or 2.
+        {"4294967297", INT_MAX}, {"99999999999999999999999", INT_MAX}, {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(ReadSettingNumber(row.value), row.expected);
+    }
+}
+
+}  // namespace
