@@ -1,1 +1,137 @@
+#include "app/command_line.h"
+#include "app/report_print_app.h"
+#include "app/screen_text.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/recorded_dialogs.h"
+#include "tests/support/temp_folder.h"
 
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct ProgramRun
+{
+    bool result = false;
+    std::vector<RecordedDialogs::MessageBox> boxes;
+    std::vector<wxString> otherDialogs;
+};
+
+// Runs the application's OnInit on the given arguments, as the library would at start-up.
+ProgramRun RunProgram(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "reportprint");
+    std::vector<std::wstring> wide;
+    for (const std::string& argument : arguments)
+        wide.push_back(BytesAsWxString(argument).ToStdWstring());
+    std::vector<wchar_t*> argv;
+    for (std::wstring& argument : wide)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    auto& app = static_cast<ReportPrintApp&>(*wxTheApp);
+    app.argc = static_cast<int>(wide.size());
+    app.argv.Init(app.argc, argv.data());
+    RecordedDialogs dialogs;
+    ProgramRun run;
+    run.result = app.OnInit();
+    app.OnExit();
+    run.boxes = dialogs.boxes();
+    run.otherDialogs = dialogs.otherDialogs();
+    return run;
+}
+
+struct ExpectedBox
+{
+    wxString caption;  // empty: the library's own
+    wxString starts;
+    wxString ends;
+};
+
+wxString MissingFileUsage(const std::string& path)
+{
+    return wxString(L"Файл ") + ScreenText(path) + L" не существует.\n\n" + ProgramLogo() + "\nUsage: ";
+}
+
+struct RunCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* settings;  // "report.ini" in the working folder; nullptr: no such file
+    std::vector<ExpectedBox> boxes;
+    std::vector<std::string> errorLog;  // messages of the entries added to "error.log"
+};
+
+TEST(RunSequence, StopsWhereTheRunSaysWithoutADatabase)
+{
+    const RunCase cases[] = {
+        {"no arguments and no settings file", {}, nullptr, {{"", MissingFileUsage("ini//report01.ini"), ""}}, {}},
+        {"help", {"-h"}, "CaptionWindow=x\n", {{"", ProgramLogo() + "\nUsage: ", ""}}, {}},
+        {"help after valid options", {"-f", "report.ini", "--help"}, "", {{"", ProgramLogo() + "\nUsage: ", ""}}, {}},
+        {"an invalid option before help is reported and the run goes on", {"-x", "-h"}, nullptr,
+         {{"", ProgramLogo() + "\nUsage: ", "Unknown option 'x'\n"}, {"", MissingFileUsage("ini//report01.ini"), ""}}, {}},
+        {"an empty settings path ends the run silently", {"-f", ""}, nullptr, {}, {}},
+        {"a settings file named on the command line that does not exist", {"-f", "ini/\xee\xf2\xf7\xb8\xf2.ini"}, nullptr,
+         {{"", MissingFileUsage("ini/\xee\xf2\xf7\xb8\xf2.ini"), ""}}, {}},
+        {"a settings path that is a folder", {"-f", "."}, nullptr, {{"", MissingFileUsage("."), ""}}, {}},
+        {"no CaptionWindow and no template", {"-f", "report.ini"}, "PrintMetod=0\r\nTemplateFile=absent.html\r\n", {},
+         {"NOT EXISTS PARAMETER CaptionWindow INTO FILE report.ini"}},
+        {"an empty settings file", {"-f", "report.ini"}, "", {}, {"NOT EXISTS PARAMETER CaptionWindow INTO FILE report.ini"}},
+        {"an empty caption is found and not logged", {"-f", "report.ini"}, "CaptionWindow=\nTemplateFile=\n", {}, {}},
+        {"a template that is a folder", {"-f", "report.ini"}, "CaptionWindow=c\nTemplateFile=.\n", {}, {}},
+        {"the connection with a database", {"-f", "report.ini", "-s", "db.example", "-p", "3310", "-u", "bob"},
+         "CaptionWindow=c\nTemplateFile=report.ini\n", {},
+         {"ERROR CONNECT: Server=db.example,Port=3310,User=bob,DataBase=mysql"}},
+        {"the connection without a database", {"-f", "report.ini", "-d", "", "-c", "office"},
+         "CaptionWindow=c\nTemplateFile=report.ini\n", {},
+         {"ERROR CONNECT: Server=localhost,Port=3306,User=root@office,DataBase="}},
+        {"a port beyond 32 bits is refused and the run goes on", {"-p", "4294967297", "-f", "report.ini"},
+         "CaptionWindow=c\nTemplateFile=report.ini\n",
+         {{"", ProgramLogo() + "\nUsage: ", "'4294967297' is not a correct numeric value for option 'port'.\n"}},
+         {"ERROR CONNECT: Server=localhost,Port=3306,User=root,DataBase=mysql"}},
+    };
+    for (const RunCase& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        if (row.settings)
+            WriteFileBytes("report.ini", row.settings);
+        const ProgramRun run = RunProgram(row.arguments);
+        EXPECT_FALSE(run.result);
+        EXPECT_TRUE(run.otherDialogs.empty());
+        ASSERT_EQ(run.boxes.size(), row.boxes.size());
+        for (size_t i = 0; i < run.boxes.size(); ++i)
+        {
+            const wxString& message = run.boxes[i].message;
+            if (!row.boxes[i].caption.empty())
+            {
+                EXPECT_EQ(run.boxes[i].caption, row.boxes[i].caption);
+            }
+            EXPECT_TRUE(message.StartsWith(row.boxes[i].starts)) << message;
+            EXPECT_TRUE(message.EndsWith(row.boxes[i].ends)) << message;
+        }
+        const std::vector<std::string> lines = LogLines("error.log");
+        ASSERT_EQ(lines.size(), row.errorLog.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(IsLogEntry(lines[i], row.errorLog[i])) << lines[i];
+    }
+}
+
+TEST(RunSequence, ALogThatCannotBeWrittenIsShownAndTheRunGoesOn)
+{
+    TempWorkingFolder folder;
+    WriteFileBytes("report.ini", "TemplateFile=report.ini\n");
+    ::mkdir("error.log", 0755);
+    const ProgramRun run = RunProgram({"-f", "report.ini"});
+    EXPECT_FALSE(run.result);
+    // One box for the missing caption, one for the failed connection after it.
+    ASSERT_EQ(run.boxes.size(), 2u);
+    for (const RecordedDialogs::MessageBox& box : run.boxes)
+    {
+        EXPECT_EQ(box.caption, "Message");
+        EXPECT_EQ(box.message, "Not create file error.log");
+    }
+}
+
+}  // namespace

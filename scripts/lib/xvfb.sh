@@ -1,0 +1,29 @@
+# A private X server for the tests and the demo, on a display number of its own choosing.
+# Source this file, then: start_xvfb (exports DISPLAY), stop_xvfb.
+
+start_xvfb() {
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local tries=0
+  while [ ! -s "$number_file" ]; do
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || [ $tries -ge 100 ]; then
+      echo "Xvfb did not start" >&2
+      rm -f "$number_file"
+      return 1
+    fi
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  export DISPLAY=":$(tr -d '\n' <"$number_file")"
+  rm -f "$number_file"
+}
+
+stop_xvfb() {
+  if [ -n "${XVFB_PID:-}" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
+  fi
+}

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Runs the real program as a user would, under the X server named by DISPLAY: finds its windows
+# through the X server, answers them with the keyboard, and checks exit statuses and files.
+set -u
+program=$(realpath "$1")
+: "${DISPLAY:?the program tests need an X server}"
+work=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-program-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+
+fail() { echo "FAIL: $case_name: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $case_name"; passes=$((passes + 1)); }
+
+# new_case NAME: a fresh, empty working folder in $dir.
+new_case() {
+  case_name=$1
+  dir="$work/$(printf '%s' "$1" | tr -c 'a-z0-9' '-')"
+  mkdir -p "$dir"
+}
+
+# start ARGS...: the program in the background in $dir, its pid in $pid.
+start() {
+  (cd "$dir" && exec "$program" "$@" >"$dir.out" 2>"$dir.err") &
+  pid=$!
+}
+
+# The visible top-level windows of the program.
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
+
+# wait_for_window SECONDS: true once the program shows a window.
+wait_for_window() {
+  local deadline=$((SECONDS + $1))
+  while ((SECONDS < deadline)); do
+    [ -n "$(windows)" ] && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# answer_windows: presses Return in each window of the program until it has ended.
+answer_windows() {
+  local deadline=$((SECONDS + 30)) w
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+    for w in $(windows); do
+      xdotool windowfocus "$w" 2>/dev/null && xdotool key --clearmodifiers Return 2>/dev/null
+    done
+    sleep 0.2
+  done
+}
+
+# finish: waits for the program (killing it after 20 s) and sets $status.
+finish() {
+  local deadline=$((SECONDS + 20))
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+}
+
+timestamp='(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}: '
+
+new_case "no arguments in an empty folder"
+start
+if wait_for_window 20; then
+  sleep 0.5
+  count=$(windows | wc -l)
+  answer_windows
+  finish
+  if [ "$count" != 1 ]; then fail "$count windows instead of one message box"
+  elif [ "$status" != 255 ]; then fail "exit status $status"
+  elif [ -n "$(ls -A "$dir")" ]; then fail "files were written: $(ls -A "$dir")"
+  else pass; fi
+else
+  finish; fail "no message box appeared (status $status): $(cat "$dir.err")"
+fi
+
+new_case "help shows the usage box"
+start --help
+if wait_for_window 20; then
+  answer_windows; finish
+  if [ "$status" != 255 ]; then fail "exit status $status"
+  elif [ -n "$(ls -A "$dir")" ]; then fail "files were written: $(ls -A "$dir")"
+  else pass; fi
+else
+  finish; fail "no usage box appeared (status $status)"
+fi
+
+new_case "an empty settings path ends at once"
+start -f ""
+if wait_for_window 5; then
+  answer_windows; finish; fail "a window appeared"
+else
+  finish
+  if [ "$status" != 255 ]; then fail "exit status $status"; else pass; fi
+fi
+
+new_case "a missing caption adds one line to error.log"
+printf 'old entry\r\nedited by hand' >"$dir/error.log"
+printf 'PrintMetod=2\r\nTemplateFile=absent.html\r\n' >"$dir/report.ini"
+start -f report.ini
+if wait_for_window 5; then
+  answer_windows; finish; fail "a window appeared"
+else
+  finish
+  expected_tail="NOT EXISTS PARAMETER CaptionWindow INTO FILE report.ini"
+  added=$(tail -c +26 "$dir/error.log")
+  if [ "$status" != 255 ]; then fail "exit status $status"
+  elif [ "$(head -c 25 "$dir/error.log" | od -An -c | tr -s ' ')" != "$(printf 'old entry\r\nedited by hand' | od -An -c | tr -s ' ')" ]; then
+    fail "the old bytes changed"
+  elif ! [[ "$added" =~ ^$timestamp$expected_tail$ ]]; then fail "added: $added"
+  elif [ "$(tail -c 1 "$dir/error.log" | od -An -tx1 | tr -d ' ')" != 0a ]; then fail "no line feed at the end"
+  else pass; fi
+fi
+
+new_case "the password is hidden from the process list"
+start -u bob -a 's3cr3t-pass' -f missing.ini
+if wait_for_window 20; then
+  cmdline=$(tr '\0' ' ' <"/proc/$pid/cmdline")
+  answer_windows; finish
+  if [[ "$cmdline" == *s3cr3t* ]]; then fail "the process list shows: $cmdline"
+  elif [[ "$cmdline" != *"-u bob -a xxxxxxxxxxx -f missing.ini"* ]]; then fail "other arguments changed: $cmdline"
+  elif [ "$status" != 255 ]; then fail "exit status $status"
+  else pass; fi
+else
+  finish; fail "no message box appeared (status $status)"
+fi
+
+new_case "Windows-1251 bytes of an argument reach the log under a UTF-8 locale"
+name=$'\xce\xf2\xf7\xb8\xf2.ini'
+printf 'TemplateFile=absent.html\n' >"$dir/$name"
+(cd "$dir" && LC_ALL=C.UTF-8 exec "$program" -f "$name" >"$dir.out" 2>"$dir.err") &
+pid=$!
+finish
+expected=$(printf 'NOT EXISTS PARAMETER CaptionWindow INTO FILE %s' "$name" | od -An -tx1 | tr -d ' \n')
+got=$(tail -c +27 "$dir/error.log" | head -c -1 | od -An -tx1 | tr -d ' \n')
+if [ "$status" != 255 ]; then fail "exit status $status"
+elif [ "$got" != "$expected" ]; then fail "logged bytes $got"
+else pass; fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" = 0 ]
