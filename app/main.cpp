@@ -1,25 +1,16 @@
 #include "app/process_arguments.h"
 #include "app/report_print_app.h"
-#include "app/screen_text.h"
-
-#include <string>
-#include <vector>
+#include "app/wide_arguments.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ReportPrintApp);
 
 // The program's own entry in place of the library's: the process's argument memory is known only
-// here, and the arguments go to the library with every byte kept (see BytesAsWxString).
+// here, and the library's own conversion would drop an argument that is not valid in the
+// locale's encoding, such as a Windows-1251 path under a UTF-8 locale.
 int main(int argc, char** argv)
 {
     RememberProcessArguments(argc, argv);
-
-    std::vector<std::wstring> arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.push_back(BytesAsWxString(argv[i]).ToStdWstring());
-    std::vector<wchar_t*> pointers;
-    for (std::wstring& argument : arguments)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-
-    return wxEntry(argc, pointers.data());
+    WideArguments arguments(std::vector<std::string>(argv, argv + argc));
+    int count = arguments.count();
+    return wxEntry(count, arguments.pointers());
 }

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/screen_text.h"
+#include "app/wide_arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +38,9 @@ struct Parsed
 Parsed Parse(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), "reportprint");
-    std::vector<std::wstring> wide;
-    for (const std::string& argument : arguments)
-        wide.push_back(BytesAsWxString(argument).ToStdWstring());
-    std::vector<wchar_t*> argv;
-    for (std::wstring& argument : wide)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
+    WideArguments argv(arguments);
     wxCmdLineParser parser;
-    parser.SetCmdLine(static_cast<int>(wide.size()), argv.data());
+    parser.SetCmdLine(argv.count(), argv.pointers());
     DeclareOptions(parser);
     CapturedOutput output;
     Parsed parsed;

@@ -59,7 +59,7 @@ TEST(ReadParameter, FollowsTheLineRules)
 TEST(ReadParameter, ReadsAKeyAfterATenMegabyteLine)
 {
     TempWorkingFolder folder;
-    const std::string longValue(10 * 1024 * 1024, 'v');
+    const std::string longValue(size_t{10} * 1024 * 1024, 'v');
     WriteFileBytes("report.ini", "HeaderTemplate=" + longValue + "\r\nCaptionWindow=c\r\n");
     EXPECT_EQ(ReadParameter("report.ini", "HeaderTemplate", false), longValue);
     EXPECT_EQ(ReadParameter("report.ini", "CaptionWindow", false), "c");
@@ -94,10 +94,7 @@ TEST(ReadParameter, LogsOnlyMissesThatAreAskedFor)
         SCOPED_TRACE(row.name);
         ::unlink("error.log");
         EXPECT_EQ(ReadParameter(row.path, "CaptionWindow", row.logMisses), "");
-        const std::vector<std::string> lines = LogLines("error.log");
-        ASSERT_EQ(lines.size(), row.expectedLines.size());
-        for (size_t i = 0; i < lines.size(); ++i)
-            EXPECT_TRUE(IsLogEntry(lines[i], row.expectedLines[i])) << lines[i];
+        ExpectLogEntries("error.log", row.expectedLines);
     }
 }
 

@@ -139,5 +139,26 @@ if [ "$status" != 255 ]; then fail "exit status $status"
 elif [ "$got" != "$expected" ]; then fail "logged bytes $got"
 else pass; fi
 
+new_case "a working folder without write permission"
+printf 'TemplateFile=absent.html\n' >"$dir/report.ini"
+chmod 0555 "$dir"
+as_user=()
+[ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+# A copy the unprivileged user can reach, wherever the build folder lies.
+chmod 0755 "$work"
+install -m 0755 "$program" "$work/reportprint"
+(cd "$dir" && exec "${as_user[@]}" "$work/reportprint" -f report.ini >/dev/null 2>&1) &
+pid=$!
+# The missing caption cannot be logged: one box says so, and the run goes on to its end.
+if wait_for_window 20; then
+  answer_windows; finish
+  if [ "$status" != 255 ]; then fail "exit status $status"
+  elif [ -n "$(ls -A "$dir" | grep -v report.ini)" ]; then fail "files were written: $(ls -A "$dir")"
+  else pass; fi
+else
+  finish; fail "no message box appeared (status $status)"
+fi
+chmod 0755 "$dir"
+
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]

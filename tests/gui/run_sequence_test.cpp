@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/report_print_app.h"
 #include "app/screen_text.h"
+#include "app/wide_arguments.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recorded_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -22,17 +23,10 @@ struct ProgramRun
 ProgramRun RunProgram(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), "reportprint");
-    std::vector<std::wstring> wide;
-    for (const std::string& argument : arguments)
-        wide.push_back(BytesAsWxString(argument).ToStdWstring());
-    std::vector<wchar_t*> argv;
-    for (std::wstring& argument : wide)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
+    WideArguments argv(arguments);
     auto& app = static_cast<ReportPrintApp&>(*wxTheApp);
-    app.argc = static_cast<int>(wide.size());
-    app.argv.Init(app.argc, argv.data());
+    app.argc = argv.count();
+    app.argv.Init(app.argc, argv.pointers());
     RecordedDialogs dialogs;
     ProgramRun run;
     run.result = app.OnInit();
@@ -111,10 +105,7 @@ TEST(RunSequence, StopsWhereTheRunSaysWithoutADatabase)
             EXPECT_TRUE(message.StartsWith(row.boxes[i].starts)) << message;
             EXPECT_TRUE(message.EndsWith(row.boxes[i].ends)) << message;
         }
-        const std::vector<std::string> lines = LogLines("error.log");
-        ASSERT_EQ(lines.size(), row.errorLog.size());
-        for (size_t i = 0; i < lines.size(); ++i)
-            EXPECT_TRUE(IsLogEntry(lines[i], row.errorLog[i])) << lines[i];
+        ExpectLogEntries("error.log", row.errorLog);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/file_bytes.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -33,4 +35,12 @@ bool IsLogEntry(const std::string& line, const std::string& message)
         "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}: ");
     return line.size() == 26 + message.size() &&
            std::regex_match(line.substr(0, 26), timestamp) && line.compare(26, std::string::npos, message) == 0;
+}
+
+void ExpectLogEntries(const std::string& path, const std::vector<std::string>& messages)
+{
+    const std::vector<std::string> lines = LogLines(path);
+    ASSERT_EQ(lines.size(), messages.size()) << ReadFileBytes(path);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(IsLogEntry(lines[i], messages[i])) << lines[i];
 }

@@ -12,3 +12,6 @@ std::vector<std::string> LogLines(const std::string& path);
 
 // True when text is "Www Mmm dd hh:mm:ss yyyy: " followed by message, as a log entry starts.
 bool IsLogEntry(const std::string& line, const std::string& message);
+
+// Expects the log to hold exactly one entry for each message, in order.
+void ExpectLogEntries(const std::string& path, const std::vector<std::string>& messages);
