@@ -20,7 +20,8 @@ start_mariadb() {
   dir=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-mariadb-XXXXXX")
   port=$(free_port)
   [ "$(id -u)" -eq 0 ] && user_option=(--user=root)
-  if ! mariadb-install-db --no-defaults --datadir="$dir/data" --auth-root-authentication-method=normal \
+  # --force: a machine whose own host name does not resolve still gets its grant tables.
+  if ! mariadb-install-db --no-defaults --force --datadir="$dir/data" --auth-root-authentication-method=normal \
       "${user_option[@]}" >"$dir/install.log" 2>&1; then
     echo "mariadb-install-db failed:" >&2
     cat "$dir/install.log" >&2
