@@ -27,3 +27,15 @@ stop_xvfb() {
     XVFB_PID=
   fi
 }
+
+# answer_windows PID [SECONDS]: presses Return in each visible window of the process, as a user
+# closing its message boxes would, until it has ended or SECONDS (30) have passed.
+answer_windows() {
+  local pid=$1 deadline=$((SECONDS + ${2:-30})) w
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      xdotool windowfocus "$w" 2>/dev/null && xdotool key --clearmodifiers Return 2>/dev/null
+    done
+    sleep 0.2
+  done
+}

@@ -3,6 +3,8 @@
 # through the X server, answers them with the keyboard, and checks exit statuses and files.
 set -u
 program=$(realpath "$1")
+# shellcheck source=../../scripts/lib/xvfb.sh
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 : "${DISPLAY:?the program tests need an X server}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-program-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -39,17 +41,6 @@ wait_for_window() {
   return 1
 }
 
-# answer_windows: presses Return in each window of the program until it has ended.
-answer_windows() {
-  local deadline=$((SECONDS + 30)) w
-  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
-    for w in $(windows); do
-      xdotool windowfocus "$w" 2>/dev/null && xdotool key --clearmodifiers Return 2>/dev/null
-    done
-    sleep 0.2
-  done
-}
-
 # answered_run [SECONDS]: after start, waits for a window (20 s by default), answers every window
 # until the program ends, and sets $shown (how many windows it showed at once) and $status.
 answered_run() {
@@ -57,7 +48,7 @@ answered_run() {
   if wait_for_window "${1:-20}"; then
     sleep 0.5
     shown=$(windows | wc -l)
-    answer_windows
+    answer_windows "$pid"
   fi
   finish
 }
