@@ -2,12 +2,15 @@
 
 #include "app/command_line.h"
 #include "app/process_arguments.h"
+#include "app/progress_window.h"
 #include "app/screen_text.h"
 #include "print/printing.h"
+#include "report/report_generation.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
 
 #include <wx/cmdline.h>
+#include <wx/time.h>
 #include <wx/msgdlg.h>
 #include <wx/msgout.h>
 
@@ -111,12 +114,17 @@ bool ReportPrintApp::ParseCommandLine()
     return true;
 }
 
-std::string ReportPrintApp::ProcessToFile(const std::string& /*templatePath*/)
+std::string ReportPrintApp::ProcessToFile(const std::string& templatePath)
 {
-    return {};
+    ProgressWindow progress(L"Запись результата в файл", m_progress);
+    DatabaseBlocks blocks(m_connection, progress);
+    // The report is named with the local time in seconds, as the class library counts it.
+    return GenerateReportFile(templatePath, static_cast<std::uint32_t>(wxGetLocalTime()), blocks);
 }
 
-std::string ReportPrintApp::ProcessToString(const std::string& /*templatePath*/)
+std::string ReportPrintApp::ProcessToString(const std::string& templatePath)
 {
-    return {};
+    ProgressWindow progress(L"Обработка результата в памяти", m_progress);
+    DatabaseBlocks blocks(m_connection, progress);
+    return GenerateReportText(templatePath, blocks);
 }

@@ -28,7 +28,7 @@ private:
     // False when help was asked for; otherwise the option members hold their values.
     bool ParseCommandLine();
 
-    // STAND-INS until report generation is built: no report is made.
+    // The report of the template in a new file in "temp" (its path is returned), or in memory.
     std::string ProcessToFile(const std::string& templatePath);
     std::string ProcessToString(const std::string& templatePath);
 

@@ -1,0 +1,42 @@
+#include "app/progress_window.h"
+
+#include <climits>
+
+#include <wx/progdlg.h>
+
+namespace {
+
+// The dialog's gauge counts in int.
+int GaugeValue(std::uint32_t rows)
+{
+    return rows > INT_MAX ? INT_MAX : static_cast<int>(rows);
+}
+
+}  // namespace
+
+ProgressWindow::~ProgressWindow()
+{
+    Close();
+}
+
+void ProgressWindow::Open(std::uint32_t rowCount)
+{
+    Close();
+    // No wxPD_CAN_ABORT: the rows are always written to the end.
+    m_slot = new wxProgressDialog(m_title, L"Всего записей 0\nОбработано     0", GaugeValue(rowCount), nullptr,
+                                  wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
+                                      wxPD_REMAINING_TIME);
+}
+
+void ProgressWindow::Show(std::uint32_t rowsWritten, std::uint32_t rowCount)
+{
+    if (m_slot)
+        m_slot->Update(GaugeValue(rowsWritten),
+                       wxString::Format(L"Всего записей %u\nОбработано      %u", rowCount, rowsWritten));
+}
+
+void ProgressWindow::Close()
+{
+    delete m_slot;
+    m_slot = nullptr;
+}

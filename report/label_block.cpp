@@ -1,0 +1,31 @@
+#include "report/label_block.h"
+
+#include "db/db_connection.h"
+#include "report/report_sink.h"
+
+#include <cstdint>
+
+void WriteQueryLabel(const std::string& query, ReportSink& sink, DbConnection& connection)
+{
+    if (!connection.Query(query))
+        return;
+    sink.Write("<label>");
+    const std::uint32_t rowCount = connection.RowCount();
+    const std::uint32_t fieldCount = connection.FieldCount();
+    for (std::uint32_t row = 0; row < rowCount; ++row)
+    {
+        if (row > 0)
+        {
+            connection.FetchNextRow();
+            sink.Write("<br>");
+        }
+        for (std::uint32_t column = 0; column < fieldCount; ++column)
+        {
+            if (column > 0)
+                sink.PutC('|');
+            const char* value = connection.Value(column);
+            sink.Write(value ? value : "(null)");
+        }
+    }
+    sink.Write("</label>");
+}

@@ -1,0 +1,53 @@
+#include "report/report_sink.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t kFileDrainSize = 256 * 1024;
+}
+
+StringReportSink::StringReportSink() : ReportSink(SIZE_MAX) {}
+
+FileReportSink::FileReportSink(int fd) : ReportSink(kFileDrainSize), m_fd(fd)
+{
+    m_bytes.reserve(kFileDrainSize + 4096);
+}
+
+FileReportSink::~FileReportSink()
+{
+    Finish();
+}
+
+void FileReportSink::Drain()
+{
+    const char* next = m_bytes.data();
+    std::size_t left = m_bytes.size();
+    while (m_fd >= 0 && !m_failed && left > 0)
+    {
+        const ssize_t written = write(m_fd, next, left);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            m_failed = true;
+            break;
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    m_bytes.clear();
+}
+
+bool FileReportSink::Finish()
+{
+    if (m_fd < 0)
+        return false;
+    Drain();
+    if (close(m_fd) != 0)
+        m_failed = true;
+    m_fd = -1;
+    return !m_failed;
+}

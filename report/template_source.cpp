@@ -1,0 +1,58 @@
+#include "report/template_source.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t kReadSize = 256 * 1024;
+}
+
+TemplateSource::TemplateSource(int fd) : m_fd(fd), m_buffer(kReadSize, '\0')
+{
+    m_next = m_end = m_buffer.data();
+    if (m_fd >= 0)
+        posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+TemplateSource::TemplateSource(std::string_view bytes) : m_next(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+
+TemplateSource::~TemplateSource()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool TemplateSource::Refill()
+{
+    while (m_fd >= 0)
+    {
+        const ssize_t got = read(m_fd, m_buffer.data(), m_buffer.size());
+        if (got > 0)
+        {
+            m_next = m_buffer.data();
+            m_end = m_next + got;
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            m_failed = true;
+        close(m_fd);
+        m_fd = -1;
+    }
+    return false;
+}
+
+std::string_view TemplateSource::TakeRunBefore(char stop)
+{
+    if (m_next == m_end && !Refill())
+        return {};
+    const void* found = std::memchr(m_next, stop, static_cast<std::size_t>(m_end - m_next));
+    const char* runEnd = found ? static_cast<const char*>(found) : m_end;
+    const std::string_view run(m_next, static_cast<std::size_t>(runEnd - m_next));
+    m_next = runEnd;
+    return run;
+}

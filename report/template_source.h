@@ -1,0 +1,42 @@
+// The template's bytes, read in large blocks from a file or taken from memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class TemplateSource
+{
+public:
+    // Reads the open descriptor, which the source owns, to its end.
+    explicit TemplateSource(int fd);
+    // Reads the bytes, which must outlive the source.
+    explicit TemplateSource(std::string_view bytes);
+    ~TemplateSource();
+    TemplateSource(const TemplateSource&) = delete;
+    TemplateSource& operator=(const TemplateSource&) = delete;
+
+    // The next byte as 0..255, or -1 at the end (or after a read error).
+    int Get()
+    {
+        if (m_next == m_end && !Refill())
+            return -1;
+        return static_cast<unsigned char>(*m_next++);
+    }
+
+    // Takes the bytes up to the next stop byte or the end of what is buffered, leaving the stop
+    // byte to be read. Empty only at the end of the template or right before a stop byte.
+    std::string_view TakeRunBefore(char stop);
+
+    // True when reading stopped at an error rather than at the end of the file.
+    bool Failed() const { return m_failed; }
+
+private:
+    bool Refill();
+
+    int m_fd = -1;
+    bool m_failed = false;
+    std::string m_buffer;
+    const char* m_next = nullptr;
+    const char* m_end = nullptr;
+};
