@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -123,6 +126,85 @@ TEST(RunSequence, ALogThatCannotBeWrittenIsShownAndTheRunGoesOn)
         EXPECT_EQ(box.caption, "Message");
         EXPECT_EQ(box.message, "Not create file error.log");
     }
+}
+
+// The report files in a folder, by name.
+std::vector<std::string> ReportFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (const dirent* entry = readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+std::vector<std::string> FixtureLogin()
+{
+    const char* port = std::getenv("REPORTPRINT_TEST_DB_PORT");
+    if (!port)
+        ADD_FAILURE() << "No test database server: run the tests through scripts/test, which starts one.";
+    return {"-s", "127.0.0.1", "-p", port ? port : "1", "-u", "reporter", "-a", "Rep0rt-pass", "-d", "reportprint_test",
+            "-f", "report.ini"};
+}
+
+TEST(RunSequence, GenerateOnlyWritesTheReportFileAndEnds)
+{
+    const std::string templates = REPORTPRINT_SOURCE_DIR "/tests/data/templates/stock/";
+    const std::string expected = ReadFileBytes(templates + "expected.html");
+    const struct
+    {
+        const char* name;
+        std::string settings;
+        bool tempFolder;
+        std::vector<std::string> errorLog;
+    } cases[] = {
+        {"into temp", "PrintMetod=2\nCaptionWindow=c\nTemplateFile=" + templates + "template.html\n", true, {}},
+        {"NotCreateTempFile does not keep it in memory", "PrintMetod=2abc\r\nNotCreateTempFile=1\r\nCaptionWindow=c\r\n"
+         "TemplateFile=" + templates + "template.html\r\n", true, {}},
+        {"no temp folder", "PrintMetod=+2\nCaptionWindow=c\nTemplateFile=" + templates + "template.html\n", false,
+         {"Not exists directory temp!"}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        if (row.tempFolder)
+            ::mkdir("temp", 0777);
+        WriteFileBytes("report.ini", row.settings);
+        const ProgramRun run = RunProgram(FixtureLogin());
+        EXPECT_FALSE(run.result);
+        EXPECT_TRUE(run.boxes.empty());
+        EXPECT_TRUE(run.otherDialogs.empty());
+        const std::string reportFolder = row.tempFolder ? "temp" : ".";
+        const std::vector<std::string> reports = ReportFiles(reportFolder);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(ReadFileBytes(reportFolder + "/" + reports[0]), expected);
+        ExpectLogEntries("error.log", row.errorLog);
+        EXPECT_EQ(LogLines("prnquery.log").size(), 3u);
+    }
+}
+
+TEST(RunSequence, ARefusedLoginEndsTheRunWithoutAReport)
+{
+    TempWorkingFolder folder;
+    ::mkdir("temp", 0777);
+    WriteFileBytes("t.html", "<QUERY_LABEL>select 1</QUERY_LABEL>");
+    WriteFileBytes("report.ini", "PrintMetod=2\nCaptionWindow=c\nTemplateFile=t.html\n");
+    std::vector<std::string> arguments = FixtureLogin();
+    arguments[7] = "not-the-password";
+    const ProgramRun run = RunProgram(arguments);
+    EXPECT_FALSE(run.result);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_TRUE(ReportFiles("temp").empty());
+    ExpectLogEntries("error.log", {"ERROR CONNECT: Server=127.0.0.1,Port=" + arguments[3] +
+                                   ",User=reporter,DataBase=reportprint_test"});
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+#include "report/report_generation.h"
+#include "tests/database/test_server.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+const std::string kTemplates = REPORTPRINT_SOURCE_DIR "/tests/data/templates";
+
+std::vector<std::string> GoldenCases()
+{
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(kTemplates.c_str()))
+    {
+        while (const dirent* entry = readdir(folder))
+            if (entry->d_name[0] != '.')
+                names.push_back(entry->d_name);
+        closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each folder of tests/data/templates holds a template and the report it must give against the
+// fixture database, byte for byte, by both routes.
+TEST(Report, TemplatesGiveTheirExpectedReports)
+{
+    const std::vector<std::string> cases = GoldenCases();
+    ASSERT_FALSE(cases.empty()) << kTemplates;
+    for (const std::string& name : cases)
+    {
+        SCOPED_TRACE(name);
+        const std::string templatePath = kTemplates + "/" + name + "/template.html";
+        const std::string expected = ReadFileBytes(kTemplates + "/" + name + "/expected.html");
+        TempWorkingFolder folder;
+        mkdir("temp", 0777);
+        DbConnection connection;
+        ConnectToFixture(connection);
+        RecordedProgress progress;
+        DatabaseBlocks blocks(connection, progress);
+
+        EXPECT_EQ(GenerateReportText(templatePath, blocks), expected);
+        const std::string path = GenerateReportFile(templatePath, 1797736000, blocks);
+        EXPECT_EQ(path, "temp//1797736000.html");
+        EXPECT_EQ(ReadFileBytes(path), expected);
+    }
+}
+
+TEST(Report, LogsEveryStatementAsRun)
+{
+    TempWorkingFolder folder;
+    WriteFileBytes("t.html", "<QUERY_LABEL>\r\nselect name\r\n from parts where name='Nut'\r\n</QUERY_LABEL>"
+                             "<QUERY_TABLE>select nonsense</QUERY_TABLE><QUERY_TABLE>select 1</QUERY_TABLE>");
+    DbConnection connection;
+    ConnectToFixture(connection);
+    RecordedProgress progress;
+    DatabaseBlocks blocks(connection, progress);
+    EXPECT_EQ(GenerateReportText("t.html", blocks),
+              "<QUERY_LABEL><label>Nut</label></QUERY_LABEL><QUERY_TABLE></QUERY_TABLE>"
+              "<QUERY_TABLE><table><tr><td>1</td></tr></table></QUERY_TABLE>");
+    ExpectLogEntries("prnquery.log", {"select name from parts where name='Nut'", "select 1"});
+    ExpectLogEntries("error.log", {"ERROR QUERY: select nonsense"});
+    EXPECT_EQ(progress.events, (std::vector<std::string>{"open 1", "1/1", "close"}))
+        << "a refused table shows no progress";
+}
+
+TEST(Report, ProgressCountsTheRowsUpToTheLast)
+{
+    const struct
+    {
+        std::uint32_t rows;
+        std::vector<std::string> events;  // empty: checked by the rules below
+    } cases[] = {
+        {0, {"open 0", "close"}},
+        {3, {"open 3", "3/3", "close"}},
+        {200000, {}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.rows);
+        TempWorkingFolder folder;
+        DbConnection connection;
+        ConnectToFixture(connection);
+        RecordedProgress progress;
+        DatabaseBlocks blocks(connection, progress);
+        const std::string statement = "select seq from seq_1_to_" + std::to_string(std::max(row.rows, 1u)) +
+                                      " where seq <= " + std::to_string(row.rows);
+        WriteFileBytes("t.html", "<QUERY_TABLE>" + statement + "</QUERY_TABLE>");
+        const std::string report = GenerateReportText("t.html", blocks);
+        EXPECT_EQ(static_cast<std::uint32_t>(std::count(report.begin(), report.end(), '\n')), 0u);
+        if (!row.events.empty())
+        {
+            EXPECT_EQ(progress.events, row.events);
+            continue;
+        }
+        const std::string last = std::to_string(row.rows);
+        ASSERT_GE(progress.events.size(), 3u);
+        EXPECT_EQ(progress.events.front(), "open " + last);
+        EXPECT_EQ(progress.events[progress.events.size() - 2], last + "/" + last);
+        EXPECT_EQ(progress.events.back(), "close");
+        EXPECT_LT(progress.events.size(), 100u) << "a redraw per row would cost minutes on a large table";
+        EXPECT_NE(report.find("<tr><td>" + last + "</td></tr></table>"), std::string::npos);
+    }
+}
+
+// The connection is killed by the second block: the later blocks are refused, and the report still
+// holds everything around them.
+TEST(Report, ALostConnectionRefusesTheLaterBlocksAndTheReportCompletes)
+{
+    TempWorkingFolder folder;
+    mkdir("temp", 0777);
+    WriteFileBytes("t.html", "<QUERY_LABEL>select 1</QUERY_LABEL>\n<QUERY_LABEL>kill connection_id()</QUERY_LABEL>\n"
+                             "<QUERY_TABLE>select 2</QUERY_TABLE>\n<QUERY_LABEL>select 3</QUERY_LABEL>\nend\n");
+    DbConnection connection;
+    ConnectToFixture(connection);
+    RecordedProgress progress;
+    DatabaseBlocks blocks(connection, progress);
+    const std::string path = GenerateReportFile("t.html", 1797736000, blocks);
+    EXPECT_EQ(ReadFileBytes(path), "<QUERY_LABEL><label>1</label></QUERY_LABEL>\n<QUERY_LABEL></QUERY_LABEL>\n"
+                                   "<QUERY_TABLE></QUERY_TABLE>\n<QUERY_LABEL></QUERY_LABEL>\nend\n");
+    ExpectLogEntries("error.log",
+                     {"ERROR QUERY: kill connection_id()", "ERROR QUERY: select 2", "ERROR QUERY: select 3"});
+    EXPECT_TRUE(connection.Close());
+}
+
+// Larger than the server takes in one packet: refused, and the server then drops the connection, so
+// the next block is refused too; the copy goes on to the end.
+TEST(Report, AFiftyMegabyteStatementIsRefusedAndTheCopyGoesOn)
+{
+    TempWorkingFolder folder;
+    const std::string statement = "select '" + std::string(50 * 1024 * 1024, 'x') + "'";
+    WriteFileBytes("t.html", "<p><QUERY_LABEL>" + statement + "</QUERY_LABEL><QUERY_LABEL>select 'after'</QUERY_LABEL>");
+    DbConnection connection;
+    ConnectToFixture(connection);
+    RecordedProgress progress;
+    DatabaseBlocks blocks(connection, progress);
+    EXPECT_EQ(GenerateReportText("t.html", blocks),
+              "<p><QUERY_LABEL></QUERY_LABEL><QUERY_LABEL></QUERY_LABEL>");
+    ExpectLogEntries("error.log", {"ERROR QUERY: " + statement, "ERROR QUERY: select 'after'"});
+}
+
+}  // namespace
