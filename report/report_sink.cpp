@@ -21,10 +21,10 @@ FileReportSink::~FileReportSink()
     Finish();
 }
 
-void FileReportSink::Drain()
+void FileReportSink::Pass(std::string_view bytes)
 {
-    const char* next = m_bytes.data();
-    std::size_t left = m_bytes.size();
+    const char* next = bytes.data();
+    std::size_t left = bytes.size();
     while (m_fd >= 0 && !m_failed && left > 0)
     {
         const ssize_t written = write(m_fd, next, left);
@@ -38,7 +38,6 @@ void FileReportSink::Drain()
         next += written;
         left -= static_cast<std::size_t>(written);
     }
-    m_bytes.clear();
 }
 
 bool FileReportSink::Finish()

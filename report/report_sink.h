@@ -21,15 +21,29 @@ public:
 
     void Write(std::string_view text)
     {
-        m_bytes.append(text);
-        if (m_bytes.size() >= m_drainSize)
-            Drain();
+        if (m_bytes.size() + text.size() < m_drainSize)
+        {
+            m_bytes.append(text);
+            return;
+        }
+        // A long text, such as a run of the template, goes on as it is, without a copy.
+        Drain();
+        if (text.size() >= m_drainSize / 2)
+            Pass(text);
+        else
+            m_bytes.append(text);
     }
 
 protected:
     explicit ReportSink(std::size_t drainSize) : m_drainSize(drainSize) {}
-    // Takes the collected bytes out of m_bytes.
-    virtual void Drain() {}
+    // Hands bytes on to where the sink keeps them; only sinks with a drain size are asked.
+    virtual void Pass(std::string_view /*bytes*/) {}
+
+    void Drain()
+    {
+        Pass(m_bytes);
+        m_bytes.clear();
+    }
 
     std::string m_bytes;
 
@@ -60,7 +74,7 @@ public:
     bool Finish();
 
 private:
-    void Drain() override;
+    void Pass(std::string_view bytes) override;
 
     int m_fd;
     bool m_failed = false;

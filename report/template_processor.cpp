@@ -3,6 +3,7 @@
 #include "report/report_sink.h"
 #include "report/template_source.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -75,21 +76,40 @@ bool ProcessBlock(BlockKind kind, TemplateSource& source, ReportSink& sink, Bloc
     return true;
 }
 
+// The length of the leading part of bytes that the copy passes through unchanged, starting in
+// the copy's first step: it stops before the first "<" that is followed by "Q" or that stands too
+// close to the end of bytes for its examined pair and the byte after it.
+std::size_t PlainPrefix(std::string_view bytes)
+{
+    std::size_t from = 0;
+    for (;;)
+    {
+        const void* found = std::memchr(bytes.data() + from, '<', bytes.size() - from);
+        if (!found)
+            return bytes.size();
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+        if (at + 2 >= bytes.size() || bytes[at + 1] == 'Q')
+            return at;
+        from = at + 3;
+    }
+}
+
 }  // namespace
 
 void CopyTemplate(TemplateSource& source, ReportSink& sink, BlockWriter& blocks)
 {
     for (;;)
     {
-        const std::string_view run = source.TakeRunBefore('<');
-        if (!run.empty())
+        const std::string_view buffered = source.Buffered();
+        if (buffered.empty())
+            return;
+        if (const std::size_t plain = PlainPrefix(buffered))
         {
-            sink.Write(run);
+            sink.Write(buffered.substr(0, plain));
+            source.Skip(plain);
             continue;
         }
-        if (source.Get() == kEnd)
-            return;
-        sink.PutC('<');
+        sink.PutC(static_cast<char>(source.Get()));  // the "<"
 
         const int examined = source.Get();
         if (examined == kEnd)

@@ -1,7 +1,6 @@
 #include "report/template_source.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,13 +45,9 @@ bool TemplateSource::Refill()
     return false;
 }
 
-std::string_view TemplateSource::TakeRunBefore(char stop)
+std::string_view TemplateSource::Buffered()
 {
     if (m_next == m_end && !Refill())
         return {};
-    const void* found = std::memchr(m_next, stop, static_cast<std::size_t>(m_end - m_next));
-    const char* runEnd = found ? static_cast<const char*>(found) : m_end;
-    const std::string_view run(m_next, static_cast<std::size_t>(runEnd - m_next));
-    m_next = runEnd;
-    return run;
+    return std::string_view(m_next, static_cast<std::size_t>(m_end - m_next));
 }

@@ -24,9 +24,11 @@ public:
         return static_cast<unsigned char>(*m_next++);
     }
 
-    // Takes the bytes up to the next stop byte or the end of what is buffered, leaving the stop
-    // byte to be read. Empty only at the end of the template or right before a stop byte.
-    std::string_view TakeRunBefore(char stop);
+    // The bytes read ahead and not yet taken, reading more when none are left; empty only at the
+    // end of the template.
+    std::string_view Buffered();
+    // Takes count bytes of Buffered().
+    void Skip(std::size_t count) { m_next += count; }
 
     // True when reading stopped at an error rather than at the end of the file.
     bool Failed() const { return m_failed; }
