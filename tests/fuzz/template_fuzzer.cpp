@@ -15,14 +15,14 @@
 #include <vector>
 
 // Names the broken condition before the trap, since the stack alone does not say which one.
-#define REQUIRE(condition)                                                                   \
-    do                                                                                       \
-    {                                                                                        \
-        if (!(condition))                                                                    \
-        {                                                                                    \
+#define REQUIRE(condition)                                                                      \
+    do                                                                                          \
+    {                                                                                           \
+        if (!(condition))                                                                       \
+        {                                                                                       \
             std::fprintf(stderr, "template_fuzzer.cpp:%d: broken: %s\n", __LINE__, #condition); \
-            __builtin_trap();                                                                \
-        }                                                                                    \
+            __builtin_trap();                                                                   \
+        }                                                                                       \
     } while (false)
 
 namespace {
@@ -165,10 +165,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUIRE(IsSubsequence(first.report, input));
     REQUIRE(IsSubsequence(first.statements, input));
 
+    const std::size_t firstTag = input.find('<');
     if (input.find("<QUERY_") == std::string_view::npos)
     {
         REQUIRE(first.blocks == 0);
         REQUIRE(first.report == input);
+    }
+    else if (firstTag != std::string_view::npos &&
+             (input.compare(firstTag, 12, "<QUERY_TABLE") == 0 || input.compare(firstTag, 12, "<QUERY_LABEL") == 0) &&
+             input.find('>', firstTag + 12) != std::string_view::npos)
+    {
+        // Nothing before the first "<" can hide a block that starts there.
+        REQUIRE(first.blocks >= 1);
     }
 
     // The report keeps every block with its statement left out, so copying it again finds the
