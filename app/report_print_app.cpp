@@ -10,9 +10,9 @@
 #include "settings/settings_file.h"
 
 #include <wx/cmdline.h>
-#include <wx/time.h>
 #include <wx/msgdlg.h>
 #include <wx/msgout.h>
+#include <wx/time.h>
 
 namespace {
 

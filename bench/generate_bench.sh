@@ -37,9 +37,8 @@ g++ -O2 -o "$tmp/empty_wx_app" "$root/bench/empty_wx_app.cpp" $(wx-config --cxxf
 echo "Starting the servers and filling the table..."
 start_xvfb
 start_mariadb
-client=(mariadb --no-defaults --socket="$REPORTPRINT_TEST_DB_SOCKET" -uroot --default-character-set=cp1251)
 # Every seventh name is Russian (cp1251 bytes of "Товар"), every fifth note NULL.
-"${client[@]}" <<'SQL'
+"${MARIADB_CLIENT[@]}" <<'SQL'
 create database bench character set cp1251;
 use bench;
 create table rows1m (id int primary key, name varchar(40) not null, qty int not null,
@@ -118,8 +117,8 @@ for round in $(seq "$rounds"); do
       cmp -s - "$tmp/table" || echo "NOTE: the report does not hold the C loop's table." >&2
     rm -f "$tmp/table"
   fi
-  measure "mariadb --html" "$tmp/out" "${client[@]}" --html -e "$statement" bench
-  measure "mariadb --html --quick" "$tmp/out" "${client[@]}" --html --quick -e "$statement" bench
+  measure "mariadb --html" "$tmp/out" "${MARIADB_CLIENT[@]}" --html -e "$statement" bench
+  measure "mariadb --html --quick" "$tmp/out" "${MARIADB_CLIENT[@]}" --html --quick -e "$statement" bench
   measure "C loop (store_result)" "$tmp/out" \
     "$tmp/store_result_table" "$REPORTPRINT_TEST_DB_SOCKET" bench "$statement"
   measure "empty wx program" /dev/null "$tmp/empty_wx_app"

@@ -54,8 +54,7 @@ bool DbConnection::Query(const std::string& statement)
         WriteLogLine("ERROR QUERY: " + statement, kErrorLog);
         return false;
     }
-    if (m_result)
-        mysql_free_result(m_result);
+    ReleaseResult();
     m_result = mysql_store_result(m_handle);
     if (m_result)
     {
@@ -64,31 +63,29 @@ bool DbConnection::Query(const std::string& statement)
         m_fields = mysql_fetch_fields(m_result);
         m_row = mysql_fetch_row(m_result);
     }
-    else
-    {
-        m_rowCount = 0;
-        m_fieldCount = 0;
-        m_fields = nullptr;
-        m_row = nullptr;
-    }
     WriteLogLine(statement, kQueryLog);
     return true;
 }
 
 bool DbConnection::Close()
 {
-    m_rowCount = 0;
-    m_fieldCount = 0;
-    if (m_result)
-        mysql_free_result(m_result);
-    m_result = nullptr;
-    m_fields = nullptr;
-    m_row = nullptr;
+    ReleaseResult();
     if (!m_handle)
         return false;
     mysql_close(m_handle);
     m_handle = nullptr;
     return true;
+}
+
+void DbConnection::ReleaseResult()
+{
+    if (m_result)
+        mysql_free_result(m_result);
+    m_result = nullptr;
+    m_fields = nullptr;
+    m_row = nullptr;
+    m_rowCount = 0;
+    m_fieldCount = 0;
 }
 
 const char* DbConnection::FieldName(std::uint32_t field) const

@@ -48,6 +48,9 @@ public:
     void FetchNextRow();
 
 private:
+    // Frees the held result, if any; the counts, fields and row describe none afterwards.
+    void ReleaseResult();
+
     st_mysql* m_handle = nullptr;
     st_mysql_res* m_result = nullptr;
     st_mysql_field* m_fields = nullptr;

@@ -1,7 +1,7 @@
 # A private MariaDB server on a data folder of its own, reachable on 127.0.0.1 at a free port and
 # on a socket in that folder. Nothing of a server already on the machine is touched.
-# Source this file, then: start_mariadb (exports REPORTPRINT_TEST_DB_SOCKET, _PORT, _DIR),
-# stop_mariadb.
+# Source this file, then: start_mariadb (exports REPORTPRINT_TEST_DB_SOCKET, _PORT, _DIR, and
+# sets MARIADB_CLIENT, the command line of the client as root in Windows-1251), stop_mariadb.
 
 free_port() {
   local port
@@ -34,6 +34,7 @@ start_mariadb() {
   for _ in $(seq 300); do
     if mariadb-admin --no-defaults --socket="$dir/sock" -uroot ping >/dev/null 2>&1; then
       export REPORTPRINT_TEST_DB_DIR=$dir REPORTPRINT_TEST_DB_SOCKET=$dir/sock REPORTPRINT_TEST_DB_PORT=$port
+      MARIADB_CLIENT=(mariadb --no-defaults --socket="$dir/sock" -uroot --default-character-set=cp1251)
       return 0
     fi
     kill -0 "$MARIADB_PID" 2>/dev/null || break

@@ -1,20 +1,12 @@
-// The private MariaDB server that scripts/test starts and fills from tests/data/fixture.sql.
+// Connections to the fixture database, and a record of what a table block showed.
 #pragma once
 
 #include "db/db_connection.h"
 #include "report/row_progress.h"
+#include "tests/support/test_server.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
-
-inline const std::string kServer = "127.0.0.1";
-inline const std::string kDatabase = "reportprint_test";
-inline const std::string kUser = "reporter";
-inline const std::string kPassword = "Rep0rt-pass";
-
-// The server's loopback port; fails the test, saying why, when no server was started.
-std::uint32_t TestServerPort();
 
 // Opens the connection as the fixture's login on the fixture database.
 void ConnectToFixture(DbConnection& connection);

@@ -5,13 +5,12 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/recorded_dialogs.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -147,10 +146,7 @@ std::vector<std::string> ReportFiles(const std::string& folder)
 
 std::vector<std::string> FixtureLogin()
 {
-    const char* port = std::getenv("REPORTPRINT_TEST_DB_PORT");
-    if (!port)
-        ADD_FAILURE() << "No test database server: run the tests through scripts/test, which starts one.";
-    return {"-s", "127.0.0.1", "-p", port ? port : "1", "-u", "reporter", "-a", "Rep0rt-pass", "-d", "reportprint_test",
+    return {"-s", kServer, "-p", std::to_string(TestServerPort()), "-u", kUser, "-a", kPassword, "-d", kDatabase,
             "-f", "report.ini"};
 }
 
