@@ -4,6 +4,7 @@
 #include "app/process_arguments.h"
 #include "app/progress_window.h"
 #include "app/screen_text.h"
+#include "print/print_texts.h"
 #include "print/printing.h"
 #include "report/report_generation.h"
 #include "settings/log_file.h"
@@ -33,6 +34,8 @@ ReportPrintApp::~ReportPrintApp() = default;
 bool ReportPrintApp::OnInit()
 {
     ShowMessagesInBoxes();
+    // Before any print window exists: they take their texts from the catalogue when built.
+    UseRussianPrintTexts();
 
     if (!ParseCommandLine())
         return false;

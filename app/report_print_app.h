@@ -8,7 +8,7 @@
 #include <wx/app.h>
 
 class wxCmdLineParser;
-class wxHtmlEasyPrinting;
+class ReportPrinting;
 class wxProgressDialog;
 
 class ReportPrintApp : public wxApp
@@ -32,7 +32,7 @@ private:
     std::string ProcessToFile(const std::string& templatePath);
     std::string ProcessToString(const std::string& templatePath);
 
-    wxHtmlEasyPrinting* m_printing = nullptr;
+    ReportPrinting* m_printing = nullptr;  // a wxHtmlEasyPrinting
     wxCmdLineParser* m_parser = nullptr;
     DbConnection m_connection;
     std::string m_server;

@@ -1,6 +1,11 @@
 #include "print/printing.h"
 
-#include <wx/html/htmprint.h>
+#include "app/screen_text.h"
+#include "print/report_printing.h"
+#include "settings/settings_file.h"
+
+#include <wx/filesys.h>
+#include <wx/fs_mem.h>
 
 PrintMethod PrintMethodFromSetting(int value)
 {
@@ -12,21 +17,49 @@ PrintMethod PrintMethodFromSetting(int value)
     }
 }
 
-wxHtmlEasyPrinting* CreatePrinting(const std::string& /*caption*/,
-                                   const std::string& /*headerTemplate*/,
-                                   const std::string& /*footerTemplate*/)
+ReportPrinting* CreatePrinting(const std::string& caption, const std::string& headerTemplate,
+                               const std::string& footerTemplate)
 {
-    return nullptr;
+    auto* printing = new ReportPrinting(ScreenText(caption));
+    if (!headerTemplate.empty())
+        printing->SetPageHeader(ScreenText(headerTemplate));
+    if (!footerTemplate.empty())
+        printing->SetPageFooter(ScreenText(footerTemplate));
+    return printing;
 }
 
-bool OutputReport(wxHtmlEasyPrinting*& printing, PrintMethod method,
-                  const std::string& /*notCreateTempFile*/, const std::string& /*reportPath*/,
-                  const std::string& /*reportText*/)
+namespace {
+
+bool Show(ReportPrinting& printing, PrintMethod method, const wxString& location)
+{
+    return method == PrintMethod::Print ? printing.PrintDocument(location) : printing.PreviewDocument(location);
+}
+
+}  // namespace
+
+bool OutputReport(ReportPrinting*& printing, PrintMethod method, const std::string& notCreateTempFile,
+                  const std::string& reportPath, const std::string& reportText)
 {
     if (method == PrintMethod::GenerateOnly)
     {
         delete printing;
         printing = nullptr;
+        return false;
     }
-    return false;
+    if (!printing)
+        return false;
+    if (notCreateTempFile == "1")
+    {
+        // The file system keeps the handler and releases it when the program ends.
+        wxFileSystem::AddHandler(new wxMemoryFSHandler);
+        // An explicit type: without one the handler guesses it from the extension, and "print"
+        // has none. The document's own charset is read from its bytes, not from the type.
+        wxMemoryFSHandler::AddFileWithMimeType("print", reportText.data(), reportText.size(), "text/html");
+        const bool shown = Show(*printing, method, "memory:print");
+        wxMemoryFSHandler::RemoveFile("print");
+        return shown;
+    }
+    if (reportPath.empty() || !IsExistingFile(reportPath))
+        return false;
+    return Show(*printing, method, BytesAsWxString(reportPath));
 }

@@ -3,18 +3,19 @@
 
 #include <string>
 
-class wxHtmlEasyPrinting;
+class ReportPrinting;
 
 // The settings key PrintMetod: 1 prints, 2 only writes the report file, anything else previews.
 enum class PrintMethod { Preview, Print, GenerateOnly };
 PrintMethod PrintMethodFromSetting(int value);
 
-// STAND-IN until print and preview are built: makes no printing object.
-wxHtmlEasyPrinting* CreatePrinting(const std::string& caption, const std::string& headerTemplate,
-                                   const std::string& footerTemplate);
+// The printing object named with the caption, with the page header and footer for all pages when
+// they are not empty. The three are Windows-1251 bytes of the settings file.
+ReportPrinting* CreatePrinting(const std::string& caption, const std::string& headerTemplate,
+                               const std::string& footerTemplate);
 
-// STAND-IN until print and preview are built: releases the printing object for GenerateOnly and
-// shows nothing; the result is false, as when no preview window could be opened.
-bool OutputReport(wxHtmlEasyPrinting*& printing, PrintMethod method,
-                  const std::string& notCreateTempFile, const std::string& reportPath,
-                  const std::string& reportText);
+// GenerateOnly releases the printing object and shows nothing. Otherwise the report is previewed
+// or printed, from memory ("memory:print") when notCreateTempFile is exactly "1", else from the
+// report file, which must exist. True when a preview window is open or a direct print went out.
+bool OutputReport(ReportPrinting*& printing, PrintMethod method, const std::string& notCreateTempFile,
+                  const std::string& reportPath, const std::string& reportText);

@@ -1,0 +1,354 @@
+#include "print/paged_document.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <memory>
+
+#include <wx/dc.h>
+#include <wx/html/htmlcell.h>
+
+// wxHtmlDCRenderer::FindNextPageBreak asks every cell of the body for every page, and
+// wxHtmlContainerCell::Draw walks every child of a container (all the cells of a table are one
+// list) for every page it draws. On a bordered 5-column table with 800-pixel pages the library
+// paginated 5,000 rows in 1.3 s, 20,000 in 20 s and 50,000 in 101 s, and drew a page in 17 ms at
+// 5,000 rows and 75 ms or more at 50,000. Over the lists made here once (0.1 s at 50,000 rows)
+// the 50,000 rows paginate in 0.02 s and a page draws in 5 to 9 ms at any length.
+
+namespace {
+
+// These members are protected and have no getter; a pointer to member named through a derived
+// class reaches them, which is legal C++.
+struct CellAccess : wxHtmlCell
+{
+    static bool CanLiveOnPagebreak(const wxHtmlCell& cell)
+    {
+        return cell.*(&CellAccess::m_CanLiveOnPagebreak);
+    }
+};
+
+struct ContainerAccess : wxHtmlContainerCell
+{
+    static wxHtmlCell*& FirstChild(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_Cells); }
+};
+
+struct ColourAccess : wxHtmlColourCell
+{
+    static unsigned Flags(const wxHtmlColourCell& cell) { return cell.*(&ColourAccess::m_Flags); }
+};
+
+}  // namespace
+
+// A cell of our own put where children were cut off a list: it sets the font and colours that
+// the cut cells would have left, by replaying the last cells that set them, in document order.
+class PagedDocument::StyleReplayCell : public wxHtmlCell
+{
+public:
+    StyleReplayCell(const PagedDocument& document, int style, wxHtmlCell* next)
+    {
+        // wxHtmlCell leaves the position unset, and the container's Draw reads it.
+        SetPos(0, 0);
+        SetNext(next);
+        const StyleState& state = document.m_styles[style];
+        // In document order, so that of two cells that both set the background the later one wins.
+        int order[] = {state.font, state.foreground, state.background, state.transparentBackground};
+        std::sort(std::begin(order), std::end(order));
+        for (int i = 0; i < 4; ++i)
+        {
+            if (order[i] >= 0 && (i == 0 || order[i] != order[i - 1]))
+                m_cells[m_count++] = document.m_styleCells[order[i]];
+        }
+    }
+
+    void Draw(wxDC& dc, int x, int y, int, int, wxHtmlRenderingInfo& info) override
+    {
+        DrawInvisible(dc, x, y, info);
+    }
+
+    void DrawInvisible(wxDC& dc, int x, int y, wxHtmlRenderingInfo& info) override
+    {
+        for (int i = 0; i < m_count; ++i)
+            m_cells[i]->DrawInvisible(dc, x, y, info);
+    }
+
+private:
+    wxHtmlCell* m_cells[4] = {};
+    int m_count = 0;
+};
+
+// The cut of the child lists for one band: every container that the band's drawing reaches keeps
+// only the children that may lie in the band, and gets its whole list back on destruction.
+class PagedDocument::BandCut
+{
+public:
+    BandCut(PagedDocument& document, int viewTop, int viewBottom)
+        : m_document(document), m_viewTop(viewTop), m_viewBottom(viewBottom)
+    {
+    }
+
+    ~BandCut()
+    {
+        for (auto cut = m_cuts.rbegin(); cut != m_cuts.rend(); ++cut)
+        {
+            ContainerAccess::FirstChild(*cut->container) = cut->firstChild;
+            if (cut->lastKept)
+                cut->lastKept->SetNext(cut->lastKeptNext);
+        }
+    }
+
+    BandCut(const BandCut&) = delete;
+    BandCut& operator=(const BandCut&) = delete;
+
+    // A container that will be drawn, with its top in view coordinates.
+    void Visible(int index, wxHtmlContainerCell& container, int top)
+    {
+        const ContainerSpan& span = m_document.m_containers[index];
+        if (span.count == 0)
+            return;
+        const auto first = m_document.m_slots.begin() + span.firstSlot;
+        const auto last = first + span.count;
+        // The same tests as wxHtmlContainerCell::Draw, with the container's top moved across.
+        const int above = m_viewTop - top;
+        const int below = m_viewBottom - top;
+        const auto endsAbove = [above](const ChildSlot& slot) { return slot.maxBottom <= above; };
+        const auto startsInOrAbove = [below](const ChildSlot& slot) { return slot.minTop <= below; };
+        const auto keepFirst = std::partition_point(first, last, endsAbove);
+        const auto keepEnd = std::partition_point(keepFirst, last, startsInOrAbove);
+        if (keepFirst == keepEnd)
+        {
+            Hidden(index, container);
+            return;
+        }
+        for (auto slot = keepFirst; slot != keepEnd; ++slot)
+        {
+            if (slot->container < 0)
+                continue;
+            auto& child = static_cast<wxHtmlContainerCell&>(*slot->cell);
+            const int childTop = top + child.GetPosY();
+            if (childTop <= m_viewBottom && childTop + child.GetHeight() > m_viewTop)
+                Visible(slot->container, child, childTop);
+            else
+                Hidden(slot->container, child);
+        }
+        if (keepFirst == first && keepEnd == last)
+            return;
+
+        Cut cut{&container, first->cell, nullptr, nullptr};
+        wxHtmlCell* head = keepFirst->cell;
+        if (keepFirst->styleBefore != first->styleBefore)
+            head = Replay(keepFirst->styleBefore, head);
+        if (keepEnd != last)
+        {
+            cut.lastKept = (keepEnd - 1)->cell;
+            cut.lastKeptNext = cut.lastKept->GetNext();
+            cut.lastKept->SetNext(keepEnd->styleBefore != span.styleAtEnd ? Replay(span.styleAtEnd, nullptr)
+                                                                          : nullptr);
+        }
+        ContainerAccess::FirstChild(container) = head;
+        m_cuts.push_back(cut);
+    }
+
+    // A container that will only be passed over. The library would still walk all of its cells
+    // through DrawInvisible, where only the last font and colours set among them count.
+    void Hidden(int index, wxHtmlContainerCell& container)
+    {
+        const ContainerSpan& span = m_document.m_containers[index];
+        if (span.count == 0)
+            return;
+        const ChildSlot& first = m_document.m_slots[span.firstSlot];
+        m_cuts.push_back(Cut{&container, first.cell, nullptr, nullptr});
+        ContainerAccess::FirstChild(container) =
+            span.styleAtEnd != first.styleBefore ? Replay(span.styleAtEnd, nullptr) : nullptr;
+    }
+
+private:
+    struct Cut
+    {
+        wxHtmlContainerCell* container;
+        wxHtmlCell* firstChild;
+        wxHtmlCell* lastKept;  // the kept child whose successor was replaced; nullptr: none
+        wxHtmlCell* lastKeptNext;
+    };
+
+    wxHtmlCell* Replay(int style, wxHtmlCell* next)
+    {
+        m_replays.push_back(std::make_unique<StyleReplayCell>(m_document, style, next));
+        return m_replays.back().get();
+    }
+
+    PagedDocument& m_document;
+    const int m_viewTop;
+    const int m_viewBottom;
+    std::vector<Cut> m_cuts;
+    std::vector<std::unique_ptr<StyleReplayCell>> m_replays;
+};
+
+PagedDocument::PagedDocument(wxHtmlContainerCell& root)
+    : m_root(root)
+{
+    // One walk in document order. Containers that the page-break recursion enters are not asked
+    // themselves (their AdjustPagebreak only passes the break on to their children); the others
+    // are asked whole, as wxHtmlContainerCell::AdjustPagebreak does when they cannot be split.
+    struct Frame
+    {
+        wxHtmlCell* next;
+        int slot;
+        int container;
+        int top;             // in the body
+        bool breaksInside;  // the page-break recursion reaches the children
+    };
+    std::vector<Frame> stack;
+    const auto open = [this, &stack](wxHtmlContainerCell& container, int index, int top, bool breaksInside) {
+        const int firstSlot = int(m_slots.size());
+        int maxBottom = INT_MIN;
+        for (wxHtmlCell* child = container.GetFirstChild(); child; child = child->GetNext())
+        {
+            maxBottom = std::max(maxBottom, child->GetPosY() + child->GetHeight());
+            m_slots.push_back(ChildSlot{child, maxBottom, 0, -1, -1});
+        }
+        int minTop = INT_MAX;
+        for (int slot = int(m_slots.size()) - 1; slot >= firstSlot; --slot)
+        {
+            minTop = std::min(minTop, m_slots[slot].cell->GetPosY());
+            m_slots[slot].minTop = minTop;
+        }
+        m_containers[index] = ContainerSpan{firstSlot, int(m_slots.size()) - firstSlot, -1};
+        stack.push_back(Frame{container.GetFirstChild(), firstSlot, index, top, breaksInside});
+    };
+
+    // Font and colour cells take no room, so their AdjustPagebreak never moves a break.
+    const auto addStyle = [this](wxHtmlCell& cell, int previous) {
+        if (!cell.IsFormattingCell())
+            return false;
+        StyleState state = previous >= 0 ? m_styles[previous] : StyleState{-1, -1, -1, -1};
+        const int index = int(m_styleCells.size());
+        if (dynamic_cast<wxHtmlFontCell*>(&cell))
+        {
+            state.font = index;
+        }
+        else if (auto* const colour = dynamic_cast<wxHtmlColourCell*>(&cell))
+        {
+            const unsigned flags = ColourAccess::Flags(*colour);
+            if (flags & wxHTML_CLR_FOREGROUND)
+                state.foreground = index;
+            if (flags & wxHTML_CLR_BACKGROUND)
+                state.background = index;
+            if (flags & wxHTML_CLR_TRANSPARENT_BACKGROUND)
+                state.transparentBackground = index;
+        }
+        else
+        {
+            return false;
+        }
+        m_styleCells.push_back(&cell);
+        m_styles.push_back(state);
+        return true;
+    };
+
+    const bool rootBreaksInside = CellAccess::CanLiveOnPagebreak(root);
+    if (!rootBreaksInside)
+        m_breakEntries.push_back(BreakEntry{&root, 0, 0, 0});
+    m_containers.emplace_back();
+    open(root, 0, root.GetPosY(), rootBreaksInside);
+
+    int style = -1;
+    while (!stack.empty())
+    {
+        Frame& frame = stack.back();
+        if (!frame.next)
+        {
+            m_containers[frame.container].styleAtEnd = style;
+            stack.pop_back();
+            continue;
+        }
+        wxHtmlCell* const cell = frame.next;
+        frame.next = cell->GetNext();
+        ChildSlot& slot = m_slots[frame.slot++];
+        slot.styleBefore = style;
+        const int parentTop = frame.top;
+        const bool breaksInside = frame.breaksInside;
+
+        auto* const container = cell->IsTerminalCell() ? nullptr : dynamic_cast<wxHtmlContainerCell*>(cell);
+        if (container)
+        {
+            const bool canLive = CellAccess::CanLiveOnPagebreak(*container);
+            if (breaksInside && !canLive)
+                m_breakEntries.push_back(BreakEntry{cell, parentTop, 0, 0});
+            slot.container = int(m_containers.size());
+            m_containers.emplace_back();
+            open(*container, slot.container, parentTop + cell->GetPosY(), breaksInside && canLive);
+            continue;
+        }
+
+        if (addStyle(*cell, style))
+            style = int(m_styleCells.size()) - 1;
+        else if (breaksInside)
+            m_breakEntries.push_back(BreakEntry{cell, parentTop, 0, 0});
+    }
+
+    int maxBottom = INT_MIN;
+    for (BreakEntry& entry : m_breakEntries)
+    {
+        maxBottom = std::max(maxBottom, entry.parentTop + entry.cell->GetPosY() + entry.cell->GetHeight());
+        entry.maxBottom = maxBottom;
+    }
+    int minTop = INT_MAX;
+    for (auto entry = m_breakEntries.rbegin(); entry != m_breakEntries.rend(); ++entry)
+    {
+        minTop = std::min(minTop, entry->parentTop + entry->cell->GetPosY());
+        entry->minTop = minTop;
+    }
+}
+
+PagedDocument::~PagedDocument() = default;
+
+int PagedDocument::FindNextPageBreak(int pos, int pageHeight)
+{
+    if (pos != 0 && pos >= m_root.GetHeight())
+        return wxNOT_FOUND;
+
+    // The library's cells move the break only upwards, and only when they lie across the page
+    // above it: an entry that ends at or above pos, while the break is still pos + pageHeight, or
+    // that starts at or below pos + pageHeight, cannot move it.
+    const int target = pos + pageHeight;
+    const auto endsAbove = [pos](const BreakEntry& entry) { return entry.maxBottom <= pos; };
+    const auto startsAbove = [target](const BreakEntry& entry) { return entry.minTop < target; };
+    const auto entries = m_breakEntries.begin();
+    const auto end = m_breakEntries.end();
+    if (pos < m_lastPos)
+        m_firstEntry = std::partition_point(entries, end, endsAbove) - entries;
+    if (target < m_lastTarget)
+        m_endEntry = std::partition_point(entries, end, startsAbove) - entries;
+    m_lastPos = pos;
+    m_lastTarget = target;
+    while (m_firstEntry < m_breakEntries.size() && endsAbove(m_breakEntries[m_firstEntry]))
+        ++m_firstEntry;
+    while (m_endEntry < m_breakEntries.size() && startsAbove(m_breakEntries[m_endEntry]))
+        ++m_endEntry;
+
+    // The recursion hands each cell the break in its parent's coordinates and takes it back so.
+    int pageBreak = target;
+    for (std::size_t i = m_firstEntry; i < m_endEntry; ++i)
+    {
+        const BreakEntry& entry = m_breakEntries[i];
+        int local = pageBreak - entry.parentTop;
+        if (entry.cell->AdjustPagebreak(&local, pageHeight))
+            pageBreak = local + entry.parentTop;
+    }
+    // The renderer stops at such a break ("Bug in AdjustPagebreak()") and the rest of the report
+    // would be lost.
+    return pageBreak > pos ? pageBreak : target;
+}
+
+void PagedDocument::Render(wxDC& dc, int x, int y, int from, int to, int width)
+{
+    const int height = to - from;
+    wxHtmlRenderingInfo info;
+    wxDefaultHtmlRenderingStyle style;
+    info.SetStyle(&style);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    wxDCClipper clip(dc, x, y, width, height);
+    BandCut cut(*this, y, y + height);
+    cut.Visible(0, m_root, y - from + m_root.GetPosY());
+    m_root.Draw(dc, x, y - from, y, y + height, info);
+}

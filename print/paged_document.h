@@ -1,0 +1,91 @@
+// Page breaks and page drawing of a laid-out HTML cell tree, in a time per page that does not grow
+// with the length of the report.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <vector>
+
+class wxDC;
+class wxHtmlCell;
+class wxHtmlContainerCell;
+
+// The results of wxHtmlDCRenderer's FindNextPageBreak and Render for the same cells. The cells are
+// taken to be the class library's kinds: containers break and draw as wxHtmlContainerCell does, a
+// cell moves a break only when it lies across the page above the break, and off the page only
+// font and colour cells change how the cells after them are drawn.
+class PagedDocument
+{
+public:
+    // root: the laid-out body (Layout already called); not owned, must outlive this object and
+    // must not be laid out again meanwhile.
+    explicit PagedDocument(wxHtmlContainerCell& root);
+    ~PagedDocument();
+
+    PagedDocument(const PagedDocument&) = delete;
+    PagedDocument& operator=(const PagedDocument&) = delete;
+
+    // The break after the page that starts at pos, as the renderer's with pageHeight (> 0) finds
+    // it; wxNOT_FOUND when pos != 0 and pos >= the body's height. Where the renderer would give up
+    // on a break <= pos, the result is pos + pageHeight. Fastest with pos increasing.
+    int FindNextPageBreak(int pos, int pageHeight);
+
+    // Draws the band [from, to) of the body at (x, y) on dc, clipped to width x (to - from), as
+    // the renderer's Render(x, y, from, to) does for that width (to == INT_MAX is no special
+    // case here); the cells are cut for the drawing and left as they were.
+    void Render(wxDC& dc, int x, int y, int from, int to, int width);
+
+private:
+    class BandCut;
+    class StyleReplayCell;
+
+    // A cell that the renderer's page-break recursion asks, in the order it asks them.
+    struct BreakEntry
+    {
+        wxHtmlCell* cell;
+        int parentTop;  // the top of the cell's parent in the body
+        int maxBottom;  // the largest bottom of this entry and those before it, in the body
+        int minTop;     // the smallest top of this entry and those after it, in the body
+    };
+
+    // One child of a container; the children of each container are consecutive.
+    struct ChildSlot
+    {
+        wxHtmlCell* cell;
+        int maxBottom;    // the largest bottom of this child and those before it, in the container
+        int minTop;       // the smallest top of this child and those after it, in the container
+        int styleBefore;  // index into m_styles: the state just before the child; -1: none yet
+        int container;    // index into m_containers when the child is a container; -1 otherwise
+    };
+
+    struct ContainerSpan
+    {
+        int firstSlot;
+        int count;
+        int styleAtEnd;  // the state after the container's last descendant
+    };
+
+    // The last font, text colour, background and transparent background cells before a point of
+    // the tree, as indexes into m_styleCells (-1: none). The two backgrounds are kept apart since
+    // only a solid one sets the DC's background brush.
+    struct StyleState
+    {
+        int font;
+        int foreground;
+        int background;
+        int transparentBackground;
+    };
+
+    wxHtmlContainerCell& m_root;
+    std::vector<BreakEntry> m_breakEntries;
+    std::vector<ChildSlot> m_slots;
+    std::vector<ContainerSpan> m_containers;  // [0] is the root
+    std::vector<wxHtmlCell*> m_styleCells;    // font and colour cells, in document order
+    std::vector<StyleState> m_styles;         // [i]: the state right after m_styleCells[i]
+
+    // The entries that can move the break of the last call lie in [m_firstEntry, m_endEntry).
+    std::size_t m_firstEntry = 0;
+    std::size_t m_endEntry = 0;
+    int m_lastPos = INT_MIN;
+    int m_lastTarget = INT_MIN;
+};

@@ -1,0 +1,101 @@
+#include "print/preview_frame.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/textdlg.h>
+
+namespace {
+
+// The bar of the classic preview window: print, the four page buttons, go to page, the zoom
+// choice and close. The library's page-number field and zoom buttons would make it wider than the
+// window, which the library then widens to fit.
+class ReportPreviewControlBar : public wxPreviewControlBar
+{
+public:
+    ReportPreviewControlBar(wxPrintPreviewBase* preview, long buttons, wxWindow* parent)
+        : wxPreviewControlBar(preview, buttons & ~wxPREVIEW_GOTO, parent)
+    {
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AskForPage(); }, wxID_PREVIEW_GOTO);
+    }
+
+    void CreateButtons() override
+    {
+        wxPreviewControlBar::CreateButtons();
+        if (!GetSizer())
+            return;
+        RemoveButton(wxID_PREVIEW_ZOOM_IN);
+        RemoveButton(wxID_PREVIEW_ZOOM_OUT);
+        LabelPrintButton();
+        AddGotoButton();
+    }
+
+private:
+    void RemoveButton(int id)
+    {
+        if (wxWindow* button = FindWindow(id))
+        {
+            GetSizer()->Detach(button);
+            button->Destroy();
+        }
+    }
+
+    // The library shows an icon only; the button is named, with its access key, like the others.
+    void LabelPrintButton()
+    {
+        wxWindow* icon = FindWindow(wxID_PREVIEW_PRINT);
+        if (!icon)
+            return;
+        auto* button = new wxButton(this, wxID_PREVIEW_PRINT, wxGetTranslation("&Print..."));
+        GetSizer()->Replace(icon, button);
+        icon->Destroy();
+    }
+
+    void AddGotoButton()
+    {
+        wxWindow* last = FindWindow(wxID_PREVIEW_LAST);
+        int index = 0;
+        for (const wxSizerItem* item : GetSizer()->GetChildren())
+        {
+            ++index;
+            if (item->GetWindow() == last)
+                break;
+        }
+        auto* button = new wxButton(this, wxID_PREVIEW_GOTO, wxGetTranslation("&Goto..."));
+        GetSizer()->Insert(index, button, wxSizerFlags().Border(wxLEFT | wxTOP | wxBOTTOM).Center());
+    }
+
+    void AskForPage()
+    {
+        wxPrintPreviewBase* preview = GetPrintPreview();
+        if (!preview || preview->GetMinPage() <= 0)
+            return;
+        const int first = preview->GetMinPage();
+        const int last = preview->GetMaxPage();
+        wxTextEntryDialog dialog(this,
+                                 wxString::Format(wxGetTranslation("Enter a page number between %d and %d:"),
+                                                  first, last),
+                                 wxGetTranslation("Goto Page"),
+                                 wxString::Format("%d", preview->GetCurrentPage()));
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        long page = 0;
+        if (dialog.GetValue().ToLong(&page) && page >= first && page <= last)
+            preview->SetCurrentPage(int(page));
+    }
+};
+
+}  // namespace
+
+ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& title)
+    : wxPreviewFrame(preview, nullptr, title, wxPoint(100, 100), wxSize(650, 500))
+{
+}
+
+void ReportPreviewFrame::CreateControlBar()
+{
+    long buttons = wxPREVIEW_DEFAULT;
+    if (m_printPreview->GetPrintoutForPrinting())
+        buttons |= wxPREVIEW_PRINT;
+    m_controlBar = new ReportPreviewControlBar(m_printPreview, buttons, this);
+    m_controlBar->CreateButtons();
+}

@@ -1,0 +1,13 @@
+// The preview window: the class library's preview frame with the control bar of the classic
+// preview (a named print button, a go-to-page button), in the texts of the program's catalogue.
+#pragma once
+
+#include <wx/print.h>
+
+class ReportPreviewFrame : public wxPreviewFrame
+{
+public:
+    ReportPreviewFrame(wxPrintPreview* preview, const wxString& title);
+
+    void CreateControlBar() override;
+};

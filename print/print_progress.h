@@ -1,0 +1,23 @@
+// The window that stays up while a report's pages go to the printer, with its cancel button.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <memory>
+
+class wxWindowDisabler;
+
+class PrintProgressDialog : public wxDialog
+{
+public:
+    // parent: the preview window when printing from it, otherwise none.
+    PrintProgressDialog(wxWindow* parent, const wxString& documentName);
+    ~PrintProgressDialog() override;
+
+    // Lets the dialog answer its button between two pages; true once the user has cancelled.
+    bool Cancelled();
+
+private:
+    std::unique_ptr<wxWindowDisabler> m_otherWindows;
+    bool m_cancelled = false;
+};

@@ -1,0 +1,16 @@
+// The report's bytes as the text that the HTML renderer lays out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <wx/string.h>
+
+// The charset that the document declares itself before its body, in either form of <meta>:
+// charset="..." or http-equiv="Content-Type" content="...; charset=...". Empty when none.
+std::string DeclaredCharset(std::string_view html);
+
+// The report decoded from its declared charset, Windows-1251 when it declares none (or one that
+// this system cannot convert). A byte that the charset leaves undefined becomes U+FFFD: the rest
+// of the document is always kept.
+wxString DecodeReport(std::string_view html);

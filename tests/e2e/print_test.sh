@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Previews and prints real reports of the test database as a user would: the preview window is
+# found and closed through the X server, the GTK printer dialog is answered with "Print to File",
+# and the PDF is read back with pdfinfo and pdftotext.
+# Arguments: the program, and a folder for the screenshots (kept as test artifacts).
+set -u
+# xdotool reads the Cyrillic window titles only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
+program=$(realpath "$1")
+artifacts=${2:-}
+# shellcheck source=harness.sh
+source "$(dirname "$0")/harness.sh"
+: "${REPORTPRINT_TEST_DB_PORT:?the print tests need the test database of scripts/test}"
+[ -n "$artifacts" ] && mkdir -p "$artifacts"
+connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Rep0rt-pass -d reportprint_test)
+title_suffix=' (предварительный просмотр)'
+
+# in_cp1251 FILE: standard input, written to $dir/FILE in Windows-1251.
+in_cp1251() { iconv -f utf-8 -t cp1251 >"$dir/$1"; }
+
+# report SETTINGS: report.ini from the given lines plus the template stock.html, and a temp folder.
+report() {
+  printf '%s\r\n' "$@" "TemplateFile=stock.html" | in_cp1251 report.ini
+  mkdir -p "$dir/temp"
+}
+
+stock_template() {
+  in_cp1251 stock.html <<'HTML'
+<html><head><title>Склад</title></head><body>
+<h3>Остатки на складе</h3>
+<QUERY_TABLE TableStatement='border=1' NameFields='Код|Наименование|Кол-во|Цена' ParamFields='||align=right|align=right'>select id, name, qty, price from stock order by id</QUERY_TABLE>
+</body></html>
+HTML
+}
+
+# long_template ROWS: a table of ROWS numbered rows, "строка 1" to "строка ROWS".
+long_template() {
+  in_cp1251 stock.html <<HTML
+<html><body><QUERY_TABLE TableStatement='border=1'>select seq, concat('строка ', seq) from seq_1_to_$1</QUERY_TABLE></body></html>
+HTML
+}
+
+# window_named NAME [SECONDS]: the id of the program's visible window of that name.
+window_named() {
+  local deadline=$((SECONDS + ${2:-30})) w
+  while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
+    for w in $(windows); do
+      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# press WINDOW KEY: a key typed into the window (GTK ignores keys sent to a window directly).
+press() {
+  xdotool windowfocus "$1" 2>/dev/null
+  xdotool key --clearmodifiers "$2"
+}
+
+# print_to_file: answers the GTK printer dialog with its "Print to File" printer (the first row of
+# the printer list, selected by nothing under a bare X server) and the default file, $HOME/output.pdf.
+print_to_file() {
+  local w
+  w=$(window_named Print) || { fail "no printer dialog"; return 1; }
+  sleep 1
+  xdotool mousemove --window "$w" 83 86 click 1
+  sleep 0.5
+  press "$w" Return
+}
+
+# page_text PAGE: the text of one page of the printed PDF.
+page_text() { pdftotext -q -layout -f "$1" -l "$1" "$dir/output.pdf" - 2>/dev/null; }
+pages() { pdfinfo "$dir/output.pdf" 2>/dev/null | sed -n 's/^Pages: *//p'; }
+
+run_printer() { HOME=$dir start "$@"; }
+
+new_case "a preview opens with its caption, shows the report file and ends with 0 on Escape"
+stock_template
+report PrintMetod=0 "CaptionWindow=Остатки" "HeaderTemplate=<b>@PAGENUM@ / @PAGESCNT@</b>" \
+  "FooterTemplate=Страница @PAGENUM@ из @PAGESCNT@"
+start "${connection[@]}" -f report.ini
+if w=$(window_named "Остатки${title_suffix}"); then
+  sleep 1.5
+  [ -n "$artifacts" ] && import -window "$w" "$artifacts/preview-first-page.png" 2>/dev/null
+  geometry=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')
+  press "$w" Escape
+  finish
+  if [ "$status" != 0 ]; then fail "exit status $status"
+  elif [ "$geometry" != 650x500 ]; then fail "window of $geometry"
+  elif [ "$(ls "$dir/temp" | grep -c '\.html$')" != 1 ]; then fail "report files: $(ls "$dir/temp")"
+  else pass; fi
+else
+  finish
+  fail "no preview window (status $status): $(head -c 300 "$dir.err")"
+fi
+
+new_case "a preview from memory writes no report file; an empty caption leaves the suffix alone"
+stock_template
+report PrintMetod=0 "CaptionWindow=" NotCreateTempFile=1
+start "${connection[@]}" -f report.ini
+if w=$(window_named "$title_suffix"); then
+  sleep 0.5
+  press "$w" Escape
+  finish
+  if [ "$status" != 0 ]; then fail "exit status $status"
+  elif [ -n "$(ls -A "$dir/temp")" ]; then fail "report files: $(ls "$dir/temp")"
+  else pass; fi
+else
+  finish
+  fail "no preview window named with the suffix alone: $(for w in $(windows); do xdotool getwindowname "$w"; done)"
+fi
+
+# Every page: the header in bold with both numbers, a placeholder written twice, two misspelt ones
+# that stay as written; the footer with the Russian words around the numbers.
+print_case() {
+  local rows=$1
+  shift
+  long_template "$rows"
+  report PrintMetod=1 "CaptionWindow=Длинный отчёт" \
+    "HeaderTemplate=<b>@PAGENUM@ / @PAGESCNT@</b> (@PAGENUM@) @PAGENUN@ @PAGECNT@" \
+    "FooterTemplate=<i>Страница @PAGENUM@ из @PAGESCNT@</i>" "$@"
+  run_printer "${connection[@]}" -f report.ini
+  print_to_file
+}
+
+check_long_print() {
+  local rows=$1 count page text missing=0 n
+  count=$(pages)
+  if [ "$status" != 255 ]; then fail "exit status $status"; return; fi
+  if [ -z "$count" ] || [ "$count" -lt 2 ]; then fail "pages: '$count' $(head -c 300 "$dir.err")"; return; fi
+  for ((page = 1; page <= count; page++)); do
+    text=$(page_text "$page")
+    if ! grep -q "^ *$page / $count ($page) @PAGENUN@ @PAGECNT@" <<<"$text"; then fail "header of page $page: $(head -3 <<<"$text")"; return; fi
+    if ! grep -q "Страница $page из $count" <<<"$text"; then fail "footer of page $page"; return; fi
+  done
+  text=$(pdftotext -q -layout "$dir/output.pdf" -)
+  for ((n = 1; n <= rows; n++)); do
+    grep -q "строка $n\$" <<<"$text" || missing=$((missing + 1))
+  done
+  if [ "$missing" != 0 ]; then fail "$missing of $rows rows missing"; return; fi
+  pass
+}
+
+new_case "a direct print of several pages to PDF numbers every page and loses no row"
+print_case 150
+finish
+check_long_print 150
+[ -n "$artifacts" ] && [ -f "$dir/output.pdf" ] && cp "$dir/output.pdf" "$artifacts/direct-print.pdf"
+
+new_case "a direct print from memory writes no report file"
+print_case 150 NotCreateTempFile=1
+finish
+check_long_print 150
+[ -n "$(ls -A "$dir/temp")" ] && fail "report files: $(ls "$dir/temp")"
+
+new_case "a cancelled printer dialog ends the run with no job"
+stock_template
+report PrintMetod=1 "CaptionWindow=Остатки"
+run_printer "${connection[@]}" -f report.ini
+if w=$(window_named Print); then
+  sleep 1
+  press "$w" Escape
+fi
+finish
+if [ "$status" != 255 ]; then fail "exit status $status"
+elif [ -e "$dir/output.pdf" ]; then fail "a PDF was written"
+else pass; fi
+
+new_case "Cyrillic of the template, the values and the caption on paper, with an undefined byte"
+in_cp1251 stock.html <<'HTML'
+<html><body><p>Остатки на складе</p>
+<QUERY_TABLE>select name from stock where id in (1, 4) order by id</QUERY_TABLE>
+HTML
+printf '<p>\xc0\x98\xdf</p></body></html>' >>"$dir/stock.html"
+report PrintMetod=1 "CaptionWindow=Склад" "FooterTemplate=Склад: @PAGENUM@"
+run_printer "${connection[@]}" -f report.ini
+print_to_file
+finish
+text=$(page_text 1)
+if [ "$status" != 255 ]; then fail "exit status $status"
+elif [ "$(pages)" != 1 ]; then fail "pages: $(pages)"
+else
+  for expected in "Остатки на складе" "Болт М8" "Ёрш (щётка)" "Склад: 1" "А"; do
+    grep -q "$expected" <<<"$text" || { fail "'$expected' is not on the page: $text"; break; }
+  done
+  [ "$failures" = 0 ] && pass
+fi
+
+new_case "an empty report prints one page with only the header and footer; without them the body starts at the margin"
+: >"$dir/stock.html"
+report PrintMetod=1 "CaptionWindow=Пусто" "HeaderTemplate=Верх @PAGENUM@/@PAGESCNT@" "FooterTemplate=Низ"
+run_printer "${connection[@]}" -f report.ini
+print_to_file
+finish
+if [ "$status" != 255 ]; then fail "exit status $status"
+elif [ "$(pages)" != 1 ]; then fail "pages: $(pages)"
+elif ! page_text 1 | grep -q "Верх 1/1" || ! page_text 1 | grep -q "Низ"; then fail "$(page_text 1)"
+else pass; fi
+
+new_case "without a header the body starts at the top margin"
+long_template 5
+report PrintMetod=1 "CaptionWindow=Без колонтитулов"
+run_printer "${connection[@]}" -f report.ini
+print_to_file
+finish
+# 25 mm is 70.9 points; the table's border and cell padding add a few.
+top=$(pdftotext -q -bbox -f 1 -l 1 "$dir/output.pdf" - 2>/dev/null | grep -m1 '<word' | sed -n 's/.*yMin="\([0-9.]*\)".*/\1/p')
+if [ "$status" != 255 ]; then fail "exit status $status"
+elif [ -z "$top" ] || ! awk -v y="$top" 'BEGIN { exit !(y > 70 && y < 90) }'; then fail "first line at $top pt"
+else pass; fi
+
+new_case "cancel in the progress dialog stops the job"
+print_case 4000
+if w=$(window_named 'Печать ' 60); then
+  [ -n "$artifacts" ] && import -window "$w" "$artifacts/print-progress.png" 2>/dev/null
+  press "$w" Escape
+  finish
+  if [ "$status" != 255 ]; then fail "exit status $status"
+  elif pdftotext -q "$dir/output.pdf" - 2>/dev/null | grep -q "строка 4000"; then fail "every page was printed"
+  else pass; fi
+else
+  finish
+  fail "no progress dialog (status $status)"
+fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" = 0 ]

@@ -1,0 +1,243 @@
+#include "print/printing.h"
+#include "print/print_texts.h"
+#include "print/report_printing.h"
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+
+#include <wx/gtk/print.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/print.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textdlg.h>
+#include <wx/toplevel.h>
+#include <wx/translation.h>
+
+namespace {
+
+// Explicit page breaks make the page count independent of the default paper of the machine.
+std::string ReportOfPages(int pages)
+{
+    std::string html = "<html><body>";
+    for (int page = 1; page <= pages; ++page)
+        html += std::string(page > 1 ? "<div style=\"page-break-before:always\"></div>" : "") + "<p>\xd1\xf2\xf0. " +
+                std::to_string(page) + "</p>";
+    return html + "</body></html>";
+}
+
+wxPreviewFrame* OpenPreview()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = wxDynamicCast(window, wxPreviewFrame); frame && !frame->IsBeingDeleted())
+            return frame;
+    return nullptr;
+}
+
+class PrintPreview : public testing::Test
+{
+protected:
+    void SetUp() override { UseRussianPrintTexts(); }
+
+    void TearDown() override
+    {
+        while (wxPreviewFrame* frame = OpenPreview())
+        {
+            frame->Close(true);
+            Pump([] { return false; }, std::chrono::milliseconds(100));
+        }
+        wxTranslations::Set(nullptr);
+    }
+
+    // Runs the event loop until done() or the time is up; the preview pages as it draws.
+    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            m_loop.Yield();
+            wxMilliSleep(10);
+        }
+        return true;
+    }
+
+    wxString StatusOnceDrawn(wxPreviewFrame& frame, const wxString& expected)
+    {
+        Pump([&] { return frame.GetStatusBar() && frame.GetStatusBar()->GetStatusText() == expected; });
+        return frame.GetStatusBar() ? frame.GetStatusBar()->GetStatusText() : wxString("(no status bar)");
+    }
+
+    void Press(wxPreviewFrame& frame, int id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        frame.GetControlBar()->GetEventHandler()->ProcessEvent(click);
+    }
+
+    wxEventLoop m_loop;
+    wxEventLoopActivator m_active{&m_loop};
+};
+
+// Answers the go-to-page dialog with a page and keeps its caption and prompt.
+class GotoAnswer : public wxModalDialogHook
+{
+public:
+    explicit GotoAnswer(const wxString& page) : m_page(page) { Register(); }
+    ~GotoAnswer() override { Unregister(); }
+    wxString caption, prompt;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* entry = wxDynamicCast(dialog, wxTextEntryDialog);
+        if (!entry)
+            return wxID_CANCEL;
+        caption = entry->GetTitle();
+        for (wxWindow* child : entry->GetChildren())
+            if (auto* text = wxDynamicCast(child, wxStaticText))
+                prompt += text->GetLabel();
+        entry->SetValue(m_page);
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    wxString m_page;
+};
+
+TEST_F(PrintPreview, OpensTheRussianWindowOnPageOne)
+{
+    ReportPrinting* printing = CreatePrinting("\xce\xf1\xf2\xe0\xf2\xea\xe8", "<b>@PAGENUM@</b>", "@PAGESCNT@");
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(3)));
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetTitle(), wxString(L"Остатки (предварительный просмотр)"));
+    EXPECT_EQ(frame->GetSize(), wxSize(650, 500));
+    EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 1 из 3"), wxString(L"Страница 1 из 3"));
+    EXPECT_EQ(frame->GetControlBar()->GetZoomControl(), 70);
+
+    const struct
+    {
+        int id;
+        const wchar_t* label;
+    } buttons[] = {
+        {wxID_PREVIEW_CLOSE, L"&Закрыть"}, {wxID_PREVIEW_PRINT, L"&Печать..."}, {wxID_PREVIEW_GOTO, L"&Перейти..."}};
+    for (const auto& button : buttons)
+    {
+        SCOPED_TRACE(button.id);
+        auto* control = wxDynamicCast(frame->GetControlBar()->FindWindow(button.id), wxButton);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetLabel(), wxString(button.label));
+    }
+    auto* last = frame->GetControlBar()->FindWindow(wxID_PREVIEW_LAST);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetToolTipText(), wxString(L"Последняя страница"));
+
+    Press(*frame, wxID_PREVIEW_LAST);
+    EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 3 из 3"), wxString(L"Страница 3 из 3"));
+    {
+        GotoAnswer answer("2");
+        Press(*frame, wxID_PREVIEW_GOTO);
+        EXPECT_EQ(answer.caption, wxString(L"Переход на страницу"));
+        EXPECT_EQ(answer.prompt, wxString(L"Введите номер страницы между 1 и 3:"));
+    }
+    EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 2 из 3"), wxString(L"Страница 2 из 3"));
+
+    // Closing the only window is what ends the program's event loop.
+    frame->Close();
+    EXPECT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
+}
+
+TEST_F(PrintPreview, AnEmptyReportHasOnePage)
+{
+    ReportPrinting* printing = CreatePrinting("", "", "");
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ""));
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetTitle(), wxString(L" (предварительный просмотр)"));
+    EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 1 из 1"), wxString(L"Страница 1 из 1"));
+}
+
+TEST_F(PrintPreview, ShowsNothingWithoutAReportToShow)
+{
+    const struct
+    {
+        const char* name;
+        PrintMethod method;
+        const char* notCreateTempFile;
+        const char* path;
+        bool keepsPrinting;
+    } cases[] = {
+        {"generate only releases the printing object", PrintMethod::GenerateOnly, "1", "", false},
+        {"no report path", PrintMethod::Preview, "", "", true},
+        {"a report file that is not there", PrintMethod::Preview, "0", "temp/absent.html", true},
+        {"a folder", PrintMethod::Preview, "1 ", "/", true},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        ReportPrinting* printing = CreatePrinting("c", "", "");
+        EXPECT_FALSE(OutputReport(printing, row.method, row.notCreateTempFile, row.path, "<p>x"));
+        EXPECT_EQ(printing != nullptr, row.keepsPrinting);
+        EXPECT_EQ(OpenPreview(), nullptr);
+        delete printing;
+    }
+}
+
+// Sees the GTK printer dialog after the printing object has named the job, and cancels it.
+class PrinterDialogSeen : public wxModalDialogHook
+{
+public:
+    PrinterDialogSeen() { Register(); }
+    ~PrinterDialogSeen() override { Unregister(); }
+    int dialogs = 0;
+    wxString jobName;
+    bool allPages = false;
+    int copies = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* printer = dynamic_cast<wxGtkPrintDialog*>(dialog);
+        if (!printer)
+            return wxID_NONE;
+        ++dialogs;
+        wxPrintDialogData& data = printer->GetPrintDialogData();
+        allPages = data.GetAllPages();
+        copies = data.GetNoCopies();
+        auto* native = dynamic_cast<wxGtkPrintNativeData*>(data.GetPrintData().GetNativeData());
+        gchar* name = nullptr;
+        if (native && native->GetPrintJob())
+            g_object_get(native->GetPrintJob(), "job-name", &name, nullptr);
+        jobName = wxString::FromUTF8(name ? name : "");
+        g_free(name);
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
+{
+    for (const char* caption : {"\xce\xf1\xf2\xe0\xf2\xea\xe8", ""})
+    {
+        SCOPED_TRACE(caption);
+        // Registered first, so that the printing object's own hook names the job before it looks.
+        PrinterDialogSeen seen;
+        ReportPrinting* printing = CreatePrinting(caption, "", "");
+        EXPECT_FALSE(OutputReport(printing, PrintMethod::Print, "1", "", ReportOfPages(3)));
+        EXPECT_EQ(seen.dialogs, 1);
+        EXPECT_EQ(seen.jobName, wxString(L"Печать ") + (*caption ? L"Остатки" : L""));
+        EXPECT_TRUE(seen.allPages);
+        EXPECT_EQ(seen.copies, 1);
+        delete printing;
+    }
+}
+
+}  // namespace
