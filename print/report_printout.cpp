@@ -7,6 +7,7 @@
 #include <climits>
 
 #include <wx/app.h>
+#include <wx/utils.h>
 #include <wx/filesys.h>
 #include <wx/html/htmlcell.h>
 #include <wx/html/winpars.h>
@@ -78,6 +79,8 @@ int ReportPrintout::MeasureHeight(const wxString& pageTemplate, int pageCount)
 
 void ReportPrintout::OnPreparePrinting()
 {
+    // Laying out a long report takes seconds, and nothing else shows that the program works.
+    wxBusyCursor busy;
     wxDC& dc = *GetDC();
     const Scale scale = PrepareDc(dc);
     int mmWidth = 0, mmHeight = 0;

@@ -39,3 +39,23 @@ answer_windows() {
     sleep 0.2
   done
 }
+
+# window_named PID NAME [SECONDS]: prints the id of the visible window of the process that has
+# exactly that name, once it appears (30 s at most); fails when the process ends first.
+window_named() {
+  local pid=$1 name=$2 deadline=$((SECONDS + ${3:-30})) w
+  while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      # Cyrillic titles come back from the X server only in a UTF-8 locale.
+      [ "$(LC_ALL=C.UTF-8 xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# press_key WINDOW KEY: a key typed into the window; GTK ignores keys sent to a window directly.
+press_key() {
+  xdotool windowfocus "$1" 2>/dev/null
+  xdotool key --clearmodifiers "$2"
+}

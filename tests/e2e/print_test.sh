@@ -4,8 +4,6 @@
 # and the PDF is read back with pdfinfo and pdftotext.
 # Arguments: the program, and a folder for the screenshots (kept as test artifacts).
 set -u
-# xdotool reads the Cyrillic window titles only in a UTF-8 locale.
-export LC_ALL=C.UTF-8
 program=$(realpath "$1")
 artifacts=${2:-}
 # shellcheck source=harness.sh
@@ -40,33 +38,15 @@ long_template() {
 HTML
 }
 
-# window_named NAME [SECONDS]: the id of the program's visible window of that name.
-window_named() {
-  local deadline=$((SECONDS + ${2:-30})) w
-  while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
-    for w in $(windows); do
-      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && { echo "$w"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-# press WINDOW KEY: a key typed into the window (GTK ignores keys sent to a window directly).
-press() {
-  xdotool windowfocus "$1" 2>/dev/null
-  xdotool key --clearmodifiers "$2"
-}
-
 # print_to_file: answers the GTK printer dialog with its "Print to File" printer (the first row of
 # the printer list, selected by nothing under a bare X server) and the default file, $HOME/output.pdf.
 print_to_file() {
   local w
-  w=$(window_named Print) || { fail "no printer dialog"; return 1; }
+  w=$(window_named "$pid" Print) || { fail "no printer dialog"; return 1; }
   sleep 1
   xdotool mousemove --window "$w" 83 86 click 1
   sleep 0.5
-  press "$w" Return
+  press_key "$w" Return
 }
 
 # page_text PAGE: the text of one page of the printed PDF.
@@ -80,11 +60,11 @@ stock_template
 report PrintMetod=0 "CaptionWindow=Остатки" "HeaderTemplate=<b>@PAGENUM@ / @PAGESCNT@</b>" \
   "FooterTemplate=Страница @PAGENUM@ из @PAGESCNT@"
 start "${connection[@]}" -f report.ini
-if w=$(window_named "Остатки${title_suffix}"); then
+if w=$(window_named "$pid" "Остатки${title_suffix}"); then
   sleep 1.5
   [ -n "$artifacts" ] && import -window "$w" "$artifacts/preview-first-page.png" 2>/dev/null
   geometry=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')
-  press "$w" Escape
+  press_key "$w" Escape
   finish
   if [ "$status" != 0 ]; then fail "exit status $status"
   elif [ "$geometry" != 650x500 ]; then fail "window of $geometry"
@@ -99,9 +79,9 @@ new_case "a preview from memory writes no report file; an empty caption leaves t
 stock_template
 report PrintMetod=0 "CaptionWindow=" NotCreateTempFile=1
 start "${connection[@]}" -f report.ini
-if w=$(window_named "$title_suffix"); then
+if w=$(window_named "$pid" "$title_suffix"); then
   sleep 0.5
-  press "$w" Escape
+  press_key "$w" Escape
   finish
   if [ "$status" != 0 ]; then fail "exit status $status"
   elif [ -n "$(ls -A "$dir/temp")" ]; then fail "report files: $(ls "$dir/temp")"
@@ -158,9 +138,9 @@ new_case "a cancelled printer dialog ends the run with no job"
 stock_template
 report PrintMetod=1 "CaptionWindow=Остатки"
 run_printer "${connection[@]}" -f report.ini
-if w=$(window_named Print); then
+if w=$(window_named "$pid" Print); then
   sleep 1
-  press "$w" Escape
+  press_key "$w" Escape
 fi
 finish
 if [ "$status" != 255 ]; then fail "exit status $status"
@@ -212,9 +192,9 @@ else pass; fi
 
 new_case "cancel in the progress dialog stops the job"
 print_case 4000
-if w=$(window_named 'Печать ' 60); then
+if w=$(window_named "$pid" 'Печать ' 60); then
   [ -n "$artifacts" ] && import -window "$w" "$artifacts/print-progress.png" 2>/dev/null
-  press "$w" Escape
+  press_key "$w" Escape
   finish
   if [ "$status" != 255 ]; then fail "exit status $status"
   elif pdftotext -q "$dir/output.pdf" - 2>/dev/null | grep -q "строка 4000"; then fail "every page was printed"

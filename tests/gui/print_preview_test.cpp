@@ -35,7 +35,7 @@ std::string ReportOfPages(int pages)
 wxPreviewFrame* OpenPreview()
 {
     for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = wxDynamicCast(window, wxPreviewFrame); frame && !frame->IsBeingDeleted())
+        if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && !frame->IsBeingDeleted())
             return frame;
     return nullptr;
 }
@@ -96,12 +96,12 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        auto* entry = wxDynamicCast(dialog, wxTextEntryDialog);
+        auto* entry = dynamic_cast<wxTextEntryDialog*>(dialog);
         if (!entry)
             return wxID_CANCEL;
         caption = entry->GetTitle();
         for (wxWindow* child : entry->GetChildren())
-            if (auto* text = wxDynamicCast(child, wxStaticText))
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
                 prompt += text->GetLabel();
         entry->SetValue(m_page);
         return wxID_OK;
@@ -132,7 +132,7 @@ TEST_F(PrintPreview, OpensTheRussianWindowOnPageOne)
     for (const auto& button : buttons)
     {
         SCOPED_TRACE(button.id);
-        auto* control = wxDynamicCast(frame->GetControlBar()->FindWindow(button.id), wxButton);
+        auto* control = dynamic_cast<wxButton*>(frame->GetControlBar()->FindWindow(button.id));
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->GetLabel(), wxString(button.label));
     }
