@@ -134,6 +134,32 @@ finish
 check_long_print 150
 [ -n "$(ls -A "$dir/temp")" ] && fail "report files: $(ls "$dir/temp")"
 
+new_case "printing from the preview leaves it open; closing it ends the program"
+long_template 60
+report PrintMetod=0 "CaptionWindow=Из просмотра" "FooterTemplate=@PAGENUM@ / @PAGESCNT@"
+HOME=$dir start "${connection[@]}" -f report.ini
+if w=$(window_named "$pid" "Из просмотра${title_suffix}"); then
+  sleep 1
+  # The print button is the first of the control bar, at its left end.
+  xdotool mousemove --window "$w" 50 22 click 1
+  print_to_file
+  deadline=$((SECONDS + 30))
+  while [ ! -s "$dir/output.pdf" ] && ((SECONDS < deadline)); do sleep 0.2; done
+  sleep 1
+  still_open=$(window_named "$pid" "Из просмотра${title_suffix}" 5)
+  # Its close button, at the right end of the bar: without a window manager the keyboard focus
+  # does not come back to the window after the dialogs.
+  [ -n "$still_open" ] && xdotool mousemove --window "$still_open" 600 22 click 1
+  finish
+  if [ -z "$still_open" ]; then fail "the preview closed after printing"
+  elif [ "$status" != 0 ]; then fail "exit status $status"
+  elif [ "$(pages)" -lt 2 ] || ! page_text 2 | grep -q -E "2 ?/ ?$(pages)"; then fail "printed pages: $(pages)"
+  else pass; fi
+else
+  finish
+  fail "no preview window (status $status)"
+fi
+
 new_case "a cancelled printer dialog ends the run with no job"
 stock_template
 report PrintMetod=1 "CaptionWindow=Остатки"
@@ -161,10 +187,11 @@ text=$(page_text 1)
 if [ "$status" != 255 ]; then fail "exit status $status"
 elif [ "$(pages)" != 1 ]; then fail "pages: $(pages)"
 else
+  absent=
   for expected in "Остатки на складе" "Болт М8" "Ёрш (щётка)" "Склад: 1" "А"; do
-    grep -q "$expected" <<<"$text" || { fail "'$expected' is not on the page: $text"; break; }
+    grep -q "$expected" <<<"$text" || absent+="'$expected' "
   done
-  [ "$failures" = 0 ] && pass
+  if [ -n "$absent" ]; then fail "not on the page: $absent: $text"; else pass; fi
 fi
 
 new_case "an empty report prints one page with only the header and footer; without them the body starts at the margin"
