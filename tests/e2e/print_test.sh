@@ -217,6 +217,22 @@ if [ "$status" != 255 ]; then fail "exit status $status"
 elif [ -z "$top" ] || ! awk -v y="$top" 'BEGIN { exit !(y > 70 && y < 90) }'; then fail "first line at $top pt"
 else pass; fi
 
+new_case "a report wider than the page asks before printing; declining prints nothing"
+printf '<html><body><table width=3000 border=1><tr><td>wide</td></tr></table></body></html>' >"$dir/stock.html"
+report PrintMetod=1 "CaptionWindow=Широкий"
+run_printer "${connection[@]}" -f report.ini
+print_to_file
+if w=$(window_named "$pid" "Печать"); then
+  press_key "$w" Escape
+  finish
+  if [ "$status" != 255 ]; then fail "exit status $status"
+  elif [ -e "$dir/output.pdf" ]; then fail "a PDF was written"
+  else pass; fi
+else
+  finish
+  fail "no question (status $status, pages $(pages))"
+fi
+
 new_case "cancel in the progress dialog stops the job"
 print_case 4000
 if w=$(window_named "$pid" 'Печать ' 60); then

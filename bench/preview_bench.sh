@@ -1,0 +1,324 @@
+#!/usr/bin/env bash
+# Preview and direct-print speed of reportprint on tables of 5,000, 20,000 and 50,000 rows, with
+# headless Chromium printing the same report files to PDF beside it:
+#   preview:  start -> preview window mapped -> Escape -> exit (the exit is the figure, as the
+#             program draws the first page before it reads the key);
+#   Chromium: the report file the preview run left in temp/, printed to PDF;
+#   print:    start -> GTK printer dialog answered with "Print to File" -> exit, and the PDF's pages.
+# The contenders take turns in each round, and the median of the rounds is shown.
+# Usage: bench/preview_bench.sh [ROUNDS]   (3 when not given)
+set -euo pipefail
+rounds=${1:-3}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [ROUNDS]" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+sizes=(5000 20000 50000)
+caption='Остатки на складе'
+title_suffix=' (предварительный просмотр)'
+
+missing=()
+command -v xdotool >/dev/null || missing+=(xdotool)
+command -v pdfinfo >/dev/null || missing+=(poppler-utils)
+command -v chromium >/dev/null || missing+=(chromium)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  apt_install() {
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  }
+  apt_install || { "${sudo[@]}" apt-get update -q && apt_install; }
+fi
+
+# shellcheck source=../scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+# shellcheck source=../scripts/lib/mariadb.sh
+source "$root/scripts/lib/mariadb.sh"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-preview-bench-XXXXXX")
+pid=
+# A program still running when the script is stopped would otherwise outlive its servers.
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
+
+echo "Building..."
+if ! { cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DREPORTPRINT_TESTS=OFF &&
+       cmake --build "$root/build-bench" -j "$(nproc)" --target reportprint; } >"$tmp/build.log" 2>&1; then
+  tail -n 30 "$tmp/build.log" >&2
+  echo "ERROR: the build failed." >&2
+  exit 1
+fi
+program=$root/build-bench/reportprint
+
+echo "Starting the servers and filling the table..."
+start_xvfb
+start_mariadb
+# Every name is Russian, every fifth note NULL; the client speaks cp1251, hence the iconv.
+iconv -f utf-8 -t cp1251 <<'SQL' | "${MARIADB_CLIENT[@]}"
+create database bench character set cp1251;
+use bench;
+create table goods (id int primary key, name varchar(60) not null, qty int not null,
+                    price decimal(10,2) not null, note varchar(60) null) default charset=cp1251;
+insert into goods
+  select seq,
+         concat(elt(seq % 5 + 1, 'Болт М8', 'Гайка шестигранная', 'Шайба', 'Ёрш (щётка)', 'Винт'), ' №', seq),
+         seq % 1000, (seq % 100000) / 100,
+         if(seq % 5 = 0, null, concat('примечание ', seq % 97))
+  from seq_1_to_50000;
+SQL
+
+# The settings and templates of every size, copied into each run's own folder.
+sources=$tmp/sources
+mkdir -p "$sources"
+for n in "${sizes[@]}"; do
+  iconv -f utf-8 -t cp1251 >"$sources/goods-$n.html" <<HTML
+<html><head>
+<meta http-equiv="Content-Type" content="text/html; charset=windows-1251">
+<title>$caption</title></head><body>
+<h3>$caption</h3>
+<QUERY_TABLE TableStatement='border=1' NameFields='Код|Наименование|Кол-во|Цена|Примечание'>select id, name, qty, price, note from goods order by id limit $n</QUERY_TABLE>
+</body></html>
+HTML
+  for method in 0 1; do
+    printf '%s\r\n' "PrintMetod=$method" "CaptionWindow=$caption" \
+      "HeaderTemplate=<b>$caption</b>, страница @PAGENUM@ из @PAGESCNT@" \
+      "FooterTemplate=<i>Страница @PAGENUM@ / @PAGESCNT@</i>" "TemplateFile=goods-$n.html" |
+      iconv -f utf-8 -t cp1251 >"$sources/method$method-$n.ini"
+  done
+done
+chromium_home=$tmp/chromium-home
+mkdir -p "$chromium_home"
+
+declare -A figures   # "contender size" -> space-separated figures of the rounds
+declare -A broken=() # "contender size" -> what went wrong
+declare -A crashes=() # size -> rounds in which Chromium's renderer crashed
+
+record() { figures[$1 $2]+="$3 "; }
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b - a) / 1e6}'; }
+
+# new_run NAME: a fresh folder that is both the working folder and HOME of one run, so that GTK's
+# state and the "Print to File" output ($HOME/output.pdf) stay in it.
+new_run() {
+  run=$tmp/run-$1
+  rm -rf "$run"
+  mkdir -p "$run/temp"
+  cp "$sources"/* "$run/"
+}
+
+# A run's environment: HOME in its folder, no XDG folders inherited from the caller.
+isolated=(env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME
+          -u XDG_RUNTIME_DIR)
+
+# launch SETTINGS: the program in the background in $run, under time and a 900 s timeout; sets
+# $started (microseconds), $timer (the time process) and $pid (the program itself).
+launch() {
+  local middle=''
+  started=${EPOCHREALTIME/[^0-9]/}
+  # "localhost" goes through the client library's default socket, set here to the private one.
+  (cd "$run" && exec "${isolated[@]}" HOME="$run" TMPDIR="$run" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
+    /usr/bin/time -f '%M' -o "$run/peak" timeout 900 "$program" -s localhost -u root -d bench -f "$1" \
+    >"$run/stdout" 2>"$run/stderr") &
+  timer=$!
+  pid=
+  while [ -z "$pid" ] && kill -0 "$timer" 2>/dev/null; do
+    [ -n "$middle" ] || middle=$(cat "/proc/$timer/task/$timer/children" 2>/dev/null || true)
+    [ -n "$middle" ] && pid=$(cat "/proc/${middle%% *}/task/${middle%% *}/children" 2>/dev/null || true)
+    pid=${pid%% *}
+  done
+}
+
+# finish: waits for the program; sets $ended (microseconds) and $status.
+finish() {
+  status=0
+  wait "$timer" || status=$?
+  ended=${EPOCHREALTIME/[^0-9]/}
+}
+
+# find_window PATTERN SECONDS: the id of the program's visible window whose name matches the
+# pattern (a bash glob). xdotool's own --sync looks again only every half second, which would
+# show in the figures of the small reports.
+find_window() {
+  local deadline=$((SECONDS + $2)) w
+  while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+      # shellcheck disable=SC2053 # the pattern is meant to match as a glob
+      [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == $1 ]] && { echo "$w"; return 0; }
+    done
+    sleep 0.01
+  done
+  return 1
+}
+
+visible() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1"; }
+
+# The key goes through the X server's input focus: the windows ignore a key sent to them with
+# XSendEvent (xdotool key --window) under a bare Xvfb.
+press() { xdotool windowfocus "$1" 2>/dev/null && xdotool key --clearmodifiers "$2" 2>/dev/null; }
+
+why() { echo "status $status; error.log: $(tail -n 1 "$run/error.log" 2>/dev/null || echo '(none)');" \
+  "stderr: $(grep -v -e D-Bus -e '^$' "$run/stderr" | tail -n 2 | tr '\n' ' ')"; }
+
+# run_preview ROWS: one preview run; its report file is left as $tmp/report-ROWS.html.
+run_preview() {
+  local n=$1 w mapped report rows
+  new_run "preview-$n"
+  rm -f "$tmp/report-$n.html"
+  launch "method0-$n.ini"
+  if w=$(find_window "*$title_suffix" 600); then
+    mapped=${EPOCHREALTIME/[^0-9]/}
+    press "$w" Escape
+    finish
+  else
+    finish
+    broken[preview $n]="no preview window: $(why)"
+    return
+  fi
+  if [ "$status" != 0 ]; then
+    broken[preview $n]="exit $(why)"
+    return
+  fi
+  record preview "$n" "$(seconds_between "$started" "$ended")"
+  record mapped "$n" "$(seconds_between "$started" "$mapped")"
+  record peak "$n" "$(tail -n 1 "$run/peak")"
+  report=$(find "$run/temp" -maxdepth 1 -name '*.html' | head -n 1)
+  if [ -z "$report" ]; then
+    broken[chromium $n]="the preview run left no report in temp/"
+    return
+  fi
+  # Chromium's figures compare like with like only if the report holds every row.
+  rows=$(grep -o '<tr>' "$report" | wc -l)
+  [ "$rows" = "$n" ] || echo "NOTE: the report of $n rows holds $rows table rows." >&2
+  mv "$report" "$tmp/report-$n.html"
+}
+
+dumps() { find "$chromium_home" -name '*.dmp' 2>/dev/null | wc -l; }
+
+# run_chromium ROWS: Chromium printing the report of the preview run. A crashed renderer still
+# ends Chromium with 0 but writes no PDF; the time until then is kept as a lower bound.
+run_chromium() {
+  local n=$1 start end pages before
+  [ -f "$tmp/report-$n.html" ] || return 0
+  rm -f "$tmp/chromium.pdf"
+  before=$(dumps)
+  start=${EPOCHREALTIME/[^0-9]/}
+  status=0
+  "${isolated[@]}" HOME="$chromium_home" TMPDIR="$chromium_home" timeout 900 \
+    chromium --headless --no-sandbox --disable-gpu --print-to-pdf="$tmp/chromium.pdf" \
+    "file://$tmp/report-$n.html" >"$tmp/chromium.log" 2>&1 || status=$?
+  end=${EPOCHREALTIME/[^0-9]/}
+  pages=$(pdfinfo "$tmp/chromium.pdf" 2>/dev/null | sed -n 's/^Pages: *//p' || true)
+  if [ "$status" = 0 ] && [ -z "$pages" ] && [ "$(dumps)" -gt "$before" ]; then
+    crashes[$n]=$((${crashes[$n]:-0} + 1))
+  elif [ "$status" != 0 ] || [ -z "$pages" ]; then
+    broken[chromium $n]="status $status, pages '$pages': $(tail -n 2 "$tmp/chromium.log" | tr '\n' ' ')"
+    return
+  else
+    record "chromium pages" "$n" "$pages"
+  fi
+  record chromium "$n" "$(seconds_between "$start" "$end")"
+  rm -f "$tmp/chromium.pdf" "$tmp/report-$n.html"
+}
+
+# run_print ROWS: one direct print answered with "Print to File".
+run_print() {
+  local n=$1 w shown confirmed='' attempts=0 pages
+  new_run "print-$n"
+  launch "method1-$n.ini"
+  if ! w=$(find_window Print 600); then
+    finish
+    broken[print $n]="no printer dialog: $(why)"
+    return
+  fi
+  shown=${EPOCHREALTIME/[^0-9]/}
+  # Under a bare Xvfb no printer is selected, and the list fills after the dialog is shown. A Tab
+  # selects the first printer only once it is listed, and more Tabs would wander to Cancel; a
+  # click on the first row does nothing until the row is there, so the click and Return are
+  # repeated until the dialog goes away.
+  while ((attempts < 60)) && visible "$w"; do
+    xdotool windowfocus "$w" 2>/dev/null || break
+    xdotool mousemove --window "$w" 83 86 click 1 2>/dev/null || break
+    attempts=$((attempts + 1))
+    confirmed=${EPOCHREALTIME/[^0-9]/}
+    xdotool key --clearmodifiers Return 2>/dev/null || break
+    for _ in $(seq 50); do
+      visible "$w" || break
+      sleep 0.01
+    done
+  done
+  finish
+  pages=$(pdfinfo "$run/output.pdf" 2>/dev/null | sed -n 's/^Pages: *//p' || true)
+  if [ "$status" != 255 ] || [ -z "$pages" ]; then
+    broken[print $n]="pages '$pages' after $attempts confirmations: $(why)"
+    return
+  fi
+  record print "$n" "$(seconds_between "$started" "$ended")"
+  record dialog "$n" "$(seconds_between "$started" "$shown")"
+  record "after dialog" "$n" "$(seconds_between "$confirmed" "$ended")"
+  record pages "$n" "$pages"
+  if [ "$attempts" -gt 1 ]; then record confirmations "$n" "$attempts"; fi
+  rm -rf "$run"
+}
+
+for round in $(seq "$rounds"); do
+  echo "Round $round of $rounds..."
+  for n in "${sizes[@]}"; do
+    run_preview "$n"
+    run_chromium "$n"
+    run_print "$n"
+  done
+  rm -rf "$tmp"/run-*
+done
+
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1}
+  END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+declare -A med
+for key in "${!figures[@]}"; do
+  med[$key]=$(median "${figures[$key]}")
+done
+for key in "${!broken[@]}"; do
+  med[$key]=''
+done
+get() { echo "${med[$1 $2]:-}"; }
+fmt() { if [ -z "$2" ]; then echo n/a; else awk -v v="$2" "BEGIN {printf \"$1\", v}"; fi; }
+quotient() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN {if (a == "" || b == "" || b <= 0) print "n/a"; else printf f, a / b}'; }
+# Time per row at the largest size over time per row at the smallest.
+growth() {
+  local small=${sizes[0]} large=${sizes[-1]}
+  quotient "$(awk -v t="$(get "$1" "$large")" -v n="$large" 'BEGIN {if (t != "") print t / n}')" \
+    "$(awk -v t="$(get "$1" "$small")" -v n="$small" 'BEGIN {if (t != "") print t / n}')" '%.2f'
+}
+
+echo
+echo "== Preview, Chromium and direct print of a 5-column cp1251 table, median of $rounds rounds"
+echo "   preview: start to exit, Escape sent as soon as the window is mapped (mapped: start to map)"
+echo "   print: start to exit; dialog: start to printer dialog shown; after: dialog confirmed to exit"
+printf '%7s %8s %7s %9s %9s %8s | %8s %7s %7s %6s %6s\n' rows preview mapped "peak MiB" chromium \
+  ratio print dialog after pages "chr.pg"
+for n in "${sizes[@]}"; do
+  printf '%7s %8s %7s %9s %9s %8s | %8s %7s %7s %6s %6s\n' "$n" \
+    "$(fmt %.3f "$(get preview "$n")")" "$(fmt %.3f "$(get mapped "$n")")" \
+    "$(fmt %.1f "$(awk -v k="$(get peak "$n")" 'BEGIN {if (k != "") print k / 1024}')")" \
+    "$(fmt %.3f "$(get chromium "$n")")${crashes[$n]:+!}" \
+    "${crashes[$n]:+<}$(quotient "$(get preview "$n")" "$(get chromium "$n")" '%.3f')" \
+    "$(fmt %.3f "$(get print "$n")")" "$(fmt %.3f "$(get dialog "$n")")" \
+    "$(fmt %.3f "$(get "after dialog" "$n")")" "$(fmt %d "$(get pages "$n")")" \
+    "$(fmt %d "$(get "chromium pages" "$n")")"
+done
+echo "   ratio = preview / chromium (goal: at most 0.100 at every size); chr.pg = Chromium's pages"
+for n in "${!crashes[@]}"; do
+  echo "   !: at $n rows Chromium's renderer crashed in ${crashes[$n]} of $rounds rounds and wrote no PDF;" \
+    "the figure is the time until it gave up"
+done
+echo
+echo "== Time per row at ${sizes[-1]} rows over time per row at ${sizes[0]} rows (goal: at most 1.50)"
+printf '  %-34s %6s\n' preview "$(growth preview)" "print, start to exit" "$(growth print)" \
+  "print, dialog confirmed to exit" "$(growth "after dialog")"
+
+for key in "${!figures[@]}"; do
+  [[ $key == confirmations* ]] &&
+    echo "NOTE: the printer dialog of ${key#* } rows needed several confirmations: ${figures[$key]}" >&2
+done
+if [ ${#broken[@]} -gt 0 ]; then
+  echo
+  for key in "${!broken[@]}"; do
+    echo "ERROR: $key rows: ${broken[$key]}" >&2
+  done
+  exit 1
+fi
