@@ -36,7 +36,7 @@ source "$root/scripts/lib/mariadb.sh"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-preview-bench-XXXXXX")
 pid=
 # A program still running when the script is stopped would otherwise outlive its servers.
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
+trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
 
 echo "Building..."
 if ! { cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DREPORTPRINT_TESTS=OFF &&
@@ -129,28 +129,10 @@ finish() {
   status=0
   wait "$timer" || status=$?
   ended=${EPOCHREALTIME/[^0-9]/}
+  pid=
 }
 
-# find_window PATTERN SECONDS: the id of the program's visible window whose name matches the
-# pattern (a bash glob). xdotool's own --sync looks again only every half second, which would
-# show in the figures of the small reports.
-find_window() {
-  local deadline=$((SECONDS + $2)) w
-  while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-      # shellcheck disable=SC2053 # the pattern is meant to match as a glob
-      [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == $1 ]] && { echo "$w"; return 0; }
-    done
-    sleep 0.01
-  done
-  return 1
-}
-
-visible() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1"; }
-
-# The key goes through the X server's input focus: the windows ignore a key sent to them with
-# XSendEvent (xdotool key --window) under a bare Xvfb.
-press() { xdotool windowfocus "$1" 2>/dev/null && xdotool key --clearmodifiers "$2" 2>/dev/null; }
+visible() { [[ $'\n'$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)$'\n' == *$'\n'$1$'\n'* ]]; }
 
 why() { echo "status $status; error.log: $(tail -n 1 "$run/error.log" 2>/dev/null || echo '(none)');" \
   "stderr: $(grep -v -e D-Bus -e '^$' "$run/stderr" | tail -n 2 | tr '\n' ' ')"; }
@@ -161,9 +143,9 @@ run_preview() {
   new_run "preview-$n"
   rm -f "$tmp/report-$n.html"
   launch "method0-$n.ini"
-  if w=$(find_window "*$title_suffix" 600); then
+  if w=$(window_named "$pid" "$caption$title_suffix" 600); then
     mapped=${EPOCHREALTIME/[^0-9]/}
-    press "$w" Escape
+    press_key "$w" Escape || true
     finish
   else
     finish
@@ -183,7 +165,7 @@ run_preview() {
     return
   fi
   # Chromium's figures compare like with like only if the report holds every row.
-  rows=$(grep -o '<tr>' "$report" | wc -l)
+  rows=$(grep -o '<tr>' "$report" | wc -l || true)
   [ "$rows" = "$n" ] || echo "NOTE: the report of $n rows holds $rows table rows." >&2
   mv "$report" "$tmp/report-$n.html"
 }
@@ -221,7 +203,7 @@ run_print() {
   local n=$1 w shown confirmed='' attempts=0 pages
   new_run "print-$n"
   launch "method1-$n.ini"
-  if ! w=$(find_window Print 600); then
+  if ! w=$(window_named "$pid" Print 600); then
     finish
     broken[print $n]="no printer dialog: $(why)"
     return
@@ -232,11 +214,10 @@ run_print() {
   # click on the first row does nothing until the row is there, so the click and Return are
   # repeated until the dialog goes away.
   while ((attempts < 60)) && visible "$w"; do
-    xdotool windowfocus "$w" 2>/dev/null || break
     xdotool mousemove --window "$w" 83 86 click 1 2>/dev/null || break
     attempts=$((attempts + 1))
     confirmed=${EPOCHREALTIME/[^0-9]/}
-    xdotool key --clearmodifiers Return 2>/dev/null || break
+    press_key "$w" Return 2>/dev/null || break
     for _ in $(seq 50); do
       visible "$w" || break
       sleep 0.01
@@ -312,8 +293,9 @@ printf '  %-34s %6s\n' preview "$(growth preview)" "print, start to exit" "$(gro
   "print, dialog confirmed to exit" "$(growth "after dialog")"
 
 for key in "${!figures[@]}"; do
-  [[ $key == confirmations* ]] &&
+  if [[ $key == confirmations* ]]; then
     echo "NOTE: the printer dialog of ${key#* } rows needed several confirmations: ${figures[$key]}" >&2
+  fi
 done
 if [ ${#broken[@]} -gt 0 ]; then
   echo
