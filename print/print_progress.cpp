@@ -6,7 +6,6 @@
 #include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/utils.h>
 
 PrintProgressDialog::PrintProgressDialog(wxWindow* parent, const wxString& documentName)
     : wxDialog(parent, wxID_ANY, wxGetTranslation("Printing "), wxDefaultPosition, wxDefaultSize,

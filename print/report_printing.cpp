@@ -79,25 +79,23 @@ private:
     wxString m_jobName;
 };
 
+// The library's page setup already holds the 25 mm margins on every side, enabled.
 ReportPrinting::ReportPrinting(const wxString& name)
     : wxHtmlEasyPrinting(name), m_jobNaming(std::make_unique<JobNaming>(wxGetTranslation("Printing ") + name))
 {
-    GetPageSetupData()->EnableMargins(true);
-    GetPageSetupData()->SetMarginTopLeft(wxPoint(25, 25));
-    GetPageSetupData()->SetMarginBottomRight(wxPoint(25, 25));
 }
 
 ReportPrinting::~ReportPrinting() = default;
 
+// Kept here rather than with SetHeader/SetFooter: the library keeps its copies private, and only
+// its own printouts, which this object never makes, would read them.
 void ReportPrinting::SetPageHeader(const wxString& header)
 {
-    SetHeader(header, wxPAGE_ALL);
     m_frame.header = header;
 }
 
 void ReportPrinting::SetPageFooter(const wxString& footer)
 {
-    SetFooter(footer, wxPAGE_ALL);
     m_frame.footer = footer;
 }
 

@@ -61,6 +61,8 @@ ReportPrintout::Scale ReportPrintout::PrepareDc(wxDC& dc)
     pageHeight = std::max(pageHeight, 1);
     dc.SetUserScale(double(dcWidth) / pageWidth, double(dcHeight) / pageHeight);
     Scale scale;
+    scale.mmWidth = mmWidth;
+    scale.mmHeight = mmHeight;
     scale.pixelsPerMmX = float(pageWidth) / std::max(mmWidth, 1);
     scale.pixelsPerMmY = float(pageHeight) / std::max(mmHeight, 1);
     scale.pixelScale = ppiPrinterY / kScreenDpi;
@@ -83,11 +85,10 @@ void ReportPrintout::OnPreparePrinting()
     wxBusyCursor busy;
     wxDC& dc = *GetDC();
     const Scale scale = PrepareDc(dc);
-    int mmWidth = 0, mmHeight = 0;
-    GetPageSizeMM(&mmWidth, &mmHeight);
-    m_bodyWidth = std::max(1, int(scale.pixelsPerMmX * (mmWidth - m_frame.marginLeft - m_frame.marginRight)));
+    m_bodyWidth =
+        std::max(1, int(scale.pixelsPerMmX * (scale.mmWidth - m_frame.marginLeft - m_frame.marginRight)));
     const int areaHeight =
-        std::max(1, int(scale.pixelsPerMmY * (mmHeight - m_frame.marginTop - m_frame.marginBottom)));
+        std::max(1, int(scale.pixelsPerMmY * (scale.mmHeight - m_frame.marginTop - m_frame.marginBottom)));
 
     m_frameRenderer.SetDC(&dc, scale.pixelScale, scale.fontScale);
     m_frameRenderer.SetFonts(wxString(), wxString(), kFontSizes);
@@ -102,6 +103,7 @@ void ReportPrintout::OnPreparePrinting()
     m_body.reset(static_cast<wxHtmlContainerCell*>(parser.Parse(m_document)));
     m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
     m_body->Layout(m_bodyWidth);
+    m_pages = std::make_unique<PagedDocument>(*m_body);
 
     const auto bodyHeight = [&] {
         int height = areaHeight;
@@ -141,7 +143,6 @@ void ReportPrintout::OnPreparePrinting()
 
 void ReportPrintout::Paginate(int bodyHeight)
 {
-    m_pages = std::make_unique<PagedDocument>(*m_body);
     m_breaks.assign(1, 0);
     for (int pos = m_pages->FindNextPageBreak(0, bodyHeight); pos != wxNOT_FOUND;
          pos = m_pages->FindNextPageBreak(pos, bodyHeight))

@@ -50,6 +50,7 @@ public:
 private:
     struct Scale
     {
+        int mmWidth, mmHeight;
         float pixelsPerMmX, pixelsPerMmY;
         double pixelScale, fontScale;
         int pageHeight;

@@ -137,7 +137,7 @@ check_long_print 150
 new_case "printing from the preview leaves it open; closing it ends the program"
 long_template 60
 report PrintMetod=0 "CaptionWindow=Из просмотра" "FooterTemplate=@PAGENUM@ / @PAGESCNT@"
-HOME=$dir start "${connection[@]}" -f report.ini
+run_printer "${connection[@]}" -f report.ini
 if w=$(window_named "$pid" "Из просмотра${title_suffix}"); then
   sleep 1
   # The print button is the first of the control bar, at its left end.
