@@ -6,11 +6,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples PATTERN .keep EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-set(REPORTPRINT_MAINTAINER "reportprint maintainers <maintainers@reportprint.invalid>"
+set(CPACK_PACKAGE_CONTACT "reportprint maintainers <maintainers@reportprint.invalid>"
   CACHE STRING "The Maintainer field of the Debian package")
 
-set(CPACK_PACKAGE_NAME reportprint)
-set(CPACK_PACKAGE_VENDOR "reportprint")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "HTML reports from MySQL/MariaDB queries, previewed and printed")
 # Lines of the package's long description, as Debian tools show them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -19,15 +17,11 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "table or a text label. The report is then shown in a print preview, printed through the"
   "printer dialog, or only written to a file. Templates, statements and values are"
   "Windows-1251 text.")
-set(CPACK_PACKAGE_CONTACT "${REPORTPRINT_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The library packages (wxWidgets, GTK, Connector/C, ...) come from the linked libraries themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 include(CPack)

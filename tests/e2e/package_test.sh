@@ -4,12 +4,8 @@
 # program that writes the sample's report against the test database.
 set -u
 build=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-package-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-fail() { echo "FAIL: $case_name: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $case_name"; passes=$((passes + 1)); }
+# shellcheck source=harness.sh
+source "$(dirname "$0")/harness.sh"
 
 case_name="cmake --install puts the program, the manual page and the sample in place"
 missing=
@@ -79,4 +75,4 @@ else
 fi
 
 echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+[ "$failures" = 0 ]
