@@ -1,5 +1,6 @@
 #include "report/report_generation.h"
 
+#include "report/interruption.h"
 #include "report/label_block.h"
 #include "report/report_sink.h"
 #include "report/table_block.h"
@@ -7,14 +8,20 @@
 #include "settings/log_file.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Enough for every report one second could see; beyond it something else is wrong.
 constexpr unsigned kMaxNameAttempts = 10000;
+// Each try draws a fresh suffix, so only a folder crowded on purpose runs out of them.
+constexpr unsigned kMaxTemporaryAttempts = 100;
 
 bool IsExistingFolder(const char* path)
 {
@@ -39,16 +46,80 @@ void CopyTemplateFrom(int templateFd, const std::string& templatePath, ReportSin
         WriteLogLine("Not read file " + templatePath, kErrorLog);
 }
 
+// Creates "<reportPath>.XXXXXX" beside the report, with the report's own mode: 0666 less the
+// umask, applied by the kernel as for any new file (mkostemp would make it 0600).
+int CreateTemporaryFile(const std::string& reportPath, std::string& temporaryPath)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (unsigned attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt)
+    {
+        unsigned char random[6];
+        // Without the kernel's random bytes the clock still varies the name; O_EXCL keeps it safe.
+        if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
+        {
+            const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+            for (std::size_t i = 0; i < sizeof random; ++i)
+                random[i] = static_cast<unsigned char>((ticks >> (8 * i)) + attempt);
+        }
+        temporaryPath = reportPath + ".";
+        for (const unsigned char byte : random)
+            temporaryPath += kLetters[byte % (sizeof kLetters - 1)];
+        const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+enum class Naming { Named, Taken, Failed };
+
+// Gives the complete file the name, unless a file of that name exists: the test and the rename
+// are one step, so a report made at the same time by another run is never replaced.
+Naming GiveName(const std::string& temporaryPath, const std::string& reportPath)
+{
+    if (renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, reportPath.c_str(), RENAME_NOREPLACE) == 0)
+        return Naming::Named;
+    if (errno == EEXIST)
+        return Naming::Taken;
+    // Some network and FUSE file systems refuse the flag; a hard link is exclusive there too.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return Naming::Failed;
+    if (link(temporaryPath.c_str(), reportPath.c_str()) != 0)
+        return errno == EEXIST ? Naming::Taken : Naming::Failed;
+    unlink(temporaryPath.c_str());
+    return Naming::Named;
+}
+
+std::string NameReport(const std::string& temporaryPath, bool inTempFolder, std::uint32_t localSeconds)
+{
+    std::string reportPath;
+    for (unsigned attempt = 1; attempt <= kMaxNameAttempts; ++attempt)
+    {
+        reportPath = ReportFileName(inTempFolder, localSeconds, attempt);
+        const Naming naming = GiveName(temporaryPath, reportPath);
+        if (naming == Naming::Named)
+            return reportPath;
+        if (naming == Naming::Failed)
+            break;
+    }
+    unlink(temporaryPath.c_str());
+    WriteLogLine("Not create file " + reportPath, kErrorLog);
+    return {};
+}
+
 }  // namespace
 
 void DatabaseBlocks::WriteTable(const std::string& startTag, const std::string& query, ReportSink& sink)
 {
-    WriteQueryTable(startTag, query, sink, m_connection, m_progress);
+    // A stopped run sends the server no more statements.
+    if (!InterruptionRequested())
+        WriteQueryTable(startTag, query, sink, m_connection, m_progress);
 }
 
 void DatabaseBlocks::WriteLabel(const std::string& query, ReportSink& sink)
 {
-    WriteQueryLabel(query, sink, m_connection);
+    if (!InterruptionRequested())
+        WriteQueryLabel(query, sink, m_connection);
 }
 
 std::string ReportFileName(bool inTempFolder, std::uint32_t localSeconds, unsigned attempt)
@@ -69,24 +140,38 @@ std::string GenerateReportFile(const std::string& templatePath, std::uint32_t lo
 
     const int templateFd = OpenTemplate(templatePath);
 
-    std::string reportPath;
-    int reportFd = -1;
-    for (unsigned attempt = 1; attempt <= kMaxNameAttempts; ++attempt)
-    {
-        reportPath = ReportFileName(inTempFolder, localSeconds, attempt);
-        reportFd = open(reportPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (reportFd >= 0 || errno != EEXIST)
-            break;
-    }
+    // The report is written under a temporary name and named only once complete, so that a run
+    // stopped or failed half way leaves no report cut short under a report's name.
+    const std::string firstName = ReportFileName(inTempFolder, localSeconds, 1);
+    std::string temporaryPath;
+    const int reportFd = CreateTemporaryFile(firstName, temporaryPath);
     if (reportFd < 0)
-        WriteLogLine("Not create file " + reportPath, kErrorLog);
+        WriteLogLine("Not create file " + firstName, kErrorLog);
 
     FileReportSink sink(reportFd);
     if (templateFd >= 0)
         CopyTemplateFrom(templateFd, templatePath, sink, blocks);
-    if (!sink.Finish() && reportFd >= 0)
-        WriteLogLine("Not write file " + reportPath, kErrorLog);
-    return reportPath;
+    const bool written = sink.Finish();
+    // Read once: a stop requested after this point finds the report complete.
+    const bool interrupted = InterruptionRequested();
+
+    if (reportFd >= 0 && (!written || interrupted))
+        unlink(temporaryPath.c_str());
+    if (interrupted)
+    {
+        WriteLogLine("Interrupted by signal " + std::to_string(InterruptionSignal()) +
+                         ": the report was not written",
+                     kErrorLog);
+        return {};
+    }
+    if (reportFd < 0)
+        return {};
+    if (!written)
+    {
+        WriteLogLine("Not write file " + firstName, kErrorLog);
+        return {};
+    }
+    return NameReport(temporaryPath, inTempFolder, localSeconds);
 }
 
 std::string GenerateReportText(const std::string& templatePath, BlockWriter& blocks)

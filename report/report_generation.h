@@ -10,7 +10,7 @@ class DbConnection;
 class RowProgress;
 
 // The blocks of a run: each runs its statement on the connection; tables count their rows on
-// the progress window.
+// the progress window. Once a stop is requested no block runs its statement.
 class DatabaseBlocks : public BlockWriter
 {
 public:
@@ -32,9 +32,13 @@ std::string ReportFileName(bool inTempFolder, std::uint32_t localSeconds, unsign
 
 // Copies the template into a new report file named after the local time and returns its path.
 // "temp//" is used when a folder "temp" exists; otherwise "Not exists directory temp!" goes to
-// "error.log". The file is created exclusively, so a report never replaces another: a name
-// already taken moves on to the next numbered one. A template that cannot be read, a report
-// file that cannot be created or written becomes a line in "error.log"; what was copied stays.
+// "error.log". The report is written under a temporary name beside it ("<name>.XXXXXX", mode
+// 0666 less the umask) and takes its name only once complete, exclusively, so a report never
+// replaces another: a name taken by then moves on to the next numbered one. An empty path means
+// there is no report: it could not be created ("Not create file <name>"), a write or the close
+// failed ("Not write file <name>"), or a stop was requested ("Interrupted by signal <n>: the
+// report was not written"); no file of either name is left then. A template that cannot be read
+// becomes "Not read file <template>" in the log; what was copied of it stays.
 std::string GenerateReportFile(const std::string& templatePath, std::uint32_t localSeconds,
                                BlockWriter& blocks);
 

@@ -1,5 +1,7 @@
 #include "report/report_sink.h"
 
+#include "report/interruption.h"
+
 #include <cerrno>
 #include <cstdint>
 
@@ -27,6 +29,11 @@ void FileReportSink::Pass(std::string_view bytes)
     std::size_t left = bytes.size();
     while (m_fd >= 0 && !m_failed && left > 0)
     {
+        if (InterruptionRequested())
+        {
+            m_failed = true;
+            break;
+        }
         const ssize_t written = write(m_fd, next, left);
         if (written < 0)
         {

@@ -61,7 +61,8 @@ public:
 };
 
 // The report written to an open file descriptor, which the sink owns. A descriptor of -1 stands
-// for a file that could not be created: the bytes are dropped.
+// for a file that could not be created: the bytes are dropped. Once a stop is requested (see
+// report/interruption.h) nothing more is written, since the file is going to be removed.
 class FileReportSink : public ReportSink
 {
 public:
@@ -70,7 +71,8 @@ public:
     FileReportSink(const FileReportSink&) = delete;
     FileReportSink& operator=(const FileReportSink&) = delete;
 
-    // Writes what is left and closes the file; false when any write or the close failed.
+    // Writes what is left and closes the file; false when any write or the close failed, or the
+    // writing stopped for a stop request.
     bool Finish();
 
 private:

@@ -1,6 +1,7 @@
 #include "report/table_block.h"
 
 #include "db/db_connection.h"
+#include "report/interruption.h"
 #include "report/report_sink.h"
 #include "report/row_progress.h"
 
@@ -106,7 +107,8 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
     }
 
     ProgressPacer pacer(kProgressInterval, ProgressPacer::Clock::now());
-    for (std::uint32_t row = 0; row < rowCount; ++row)
+    // A stopped run's report is thrown away, so the rest of a large table is not worth fetching.
+    for (std::uint32_t row = 0; row < rowCount && !InterruptionRequested(); ++row)
     {
         if (row > 0)
             connection.FetchNextRow();

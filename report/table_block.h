@@ -19,6 +19,6 @@ std::vector<std::string>& SplitList(std::string text, char separator, std::vecto
 
 // Runs the statement and writes its rows as a table, with a caption cell per column when the
 // tag has "NameFields=". Values are written as they are, SQL NULL as an empty cell. Nothing is
-// written when the statement is refused.
+// written when the statement is refused. The rows end early once a stop is requested.
 void WriteQueryTable(const std::string& startTag, const std::string& query, ReportSink& sink,
                      DbConnection& connection, RowProgress& progress);

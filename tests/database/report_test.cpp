@@ -1,14 +1,20 @@
+#include "report/interruption.h"
 #include "report/report_generation.h"
 #include "tests/database/test_server.h"
+#include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 
 namespace {
 
@@ -144,6 +150,71 @@ TEST(Report, AFiftyMegabyteStatementIsRefusedAndTheCopyGoesOn)
     EXPECT_EQ(GenerateReportText("t.html", blocks),
               "<p><QUERY_LABEL></QUERY_LABEL><QUERY_LABEL></QUERY_LABEL>");
     ExpectLogEntries("error.log", {"ERROR QUERY: " + statement, "ERROR QUERY: select 'after'"});
+}
+
+// A stop or a full disk in the middle of a large table: no file is left under either name. A stop,
+// raised as the table's statement returns, also spares the server the rest of the rows (the last
+// row always shows on the progress) and the later blocks.
+TEST(Report, ATableCutShortLeavesNoFile)
+{
+    class SignalAtOpen : public RecordedProgress
+    {
+    public:
+        explicit SignalAtOpen(int signalNumber) : m_signalNumber(signalNumber) {}
+        void Open(std::uint32_t rowCount) override
+        {
+            RecordedProgress::Open(rowCount);
+            if (m_signalNumber != 0)
+                kill(getpid(), m_signalNumber);
+        }
+
+    private:
+        int m_signalNumber;
+    };
+    const std::string table = "select seq, repeat('x',100) from seq_1_to_200000";
+    const struct
+    {
+        const char* name;
+        int signalNumber;
+        rlim_t sizeLimit;
+        std::string logLine;
+        std::string lastBeforeClose;
+        std::vector<std::string> statementsRun;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, RLIM_INFINITY, "Interrupted by signal 15: the report was not written", "open 200000",
+         {table}},
+        {"SIGINT", SIGINT, RLIM_INFINITY, "Interrupted by signal 2: the report was not written", "open 200000",
+         {table}},
+        {"a file-size limit", 0, 1024 * 1024, "Not write file temp//1797736000.html", "200000/200000",
+         {table, "select 'after'"}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        mkdir("temp", 0777);
+        WriteFileBytes("t.html", "<QUERY_TABLE>" + table + "</QUERY_TABLE><QUERY_LABEL>select 'after'</QUERY_LABEL>");
+        const std::string outcome = RunInChild(
+            [&] {
+                if (row.signalNumber != 0)
+                    std::signal(row.signalNumber, [](int caught) { RequestInterruption(caught); });
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit {row.sizeLimit, row.sizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                DbConnection connection;
+                ConnectToFixture(connection);
+                SignalAtOpen progress(row.signalNumber);
+                DatabaseBlocks blocks(connection, progress);
+                const std::string path = GenerateReportFile("t.html", 1797736000, blocks);
+                const std::vector<std::string>& events = progress.events;
+                return "[" + path + "] " + (events.size() >= 2 ? events[events.size() - 2] : "no events");
+            },
+            false);
+        EXPECT_EQ(outcome, "[] " + row.lastBeforeClose);
+        EXPECT_TRUE(std::filesystem::is_empty("temp"));
+        ExpectLogEntries("error.log", {row.logLine});
+        ExpectLogEntries("prnquery.log", row.statementsRun);
+    }
 }
 
 }  // namespace
