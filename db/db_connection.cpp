@@ -1,8 +1,123 @@
 #include "db/db_connection.h"
 
+#include "db/statement_wait.h"
 #include "settings/log_file.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include <mysql.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How often a waiting statement is told about.
+constexpr milliseconds kWaitSlice(100);
+// After a statement was abandoned: how long the server has to end it before the connection is
+// given up, which is all that helps against a server (or a link) that has stopped answering.
+constexpr milliseconds kAbandonGrace(2000);
+// The connection that asks the server to stop a statement.
+constexpr unsigned kKillTimeoutSeconds = 2;
+
+}  // namespace
+
+// One statement's exchange with the server through the client library's non-blocking calls.
+// The waits between them poll the socket in short slices, so that the statement's wait can be
+// told about and abandoned.
+class DbConnection::Call
+{
+public:
+    explicit Call(DbConnection& connection) : m_connection(connection), m_start(Clock::now()) {}
+    ~Call()
+    {
+        if (m_connection.m_wait)
+            m_connection.m_wait->Finished();
+    }
+
+    // status is what a _start call returned; next(ready) is its _cont call.
+    template <class Next>
+    void Complete(int status, Next next)
+    {
+        while (status != 0)
+            status = next(WaitFor(status));
+    }
+
+    bool Abandoned() const { return m_abandoned; }
+
+private:
+    int WaitFor(int status);
+
+    DbConnection& m_connection;
+    Clock::time_point m_start;
+    Clock::time_point m_lastTold = m_start;
+    bool m_abandoned = false;
+    Clock::time_point m_giveUpAt;
+};
+
+int DbConnection::Call::WaitFor(int status)
+{
+    st_mysql* handle = m_connection.m_handle;
+    const int socket = static_cast<int>(mysql_get_socket(handle));
+    const bool timed = (status & MYSQL_WAIT_TIMEOUT) != 0;
+    const Clock::time_point libraryDeadline =
+        Clock::now() + milliseconds(timed ? mysql_get_timeout_value_ms(handle) : 0);
+    pollfd watched{socket, 0, 0};
+    if (status & MYSQL_WAIT_READ)
+        watched.events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE)
+        watched.events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT)
+        watched.events |= POLLPRI;
+    for (;;)
+    {
+        const Clock::time_point now = Clock::now();
+        if (now - m_lastTold >= kWaitSlice)
+        {
+            m_lastTold = now;
+            StatementWait* wait = m_connection.m_wait;
+            if (!m_abandoned && wait &&
+                !wait->Continue(std::chrono::duration_cast<milliseconds>(now - m_start)))
+            {
+                m_abandoned = true;
+                m_giveUpAt = Clock::now() + kAbandonGrace;
+                m_connection.KillRunningStatement();
+            }
+        }
+        if (m_abandoned && Clock::now() >= m_giveUpAt)
+        {
+            // The library then reads the end of the connection and fails the call.
+            shutdown(socket, SHUT_RDWR);
+            return status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+        }
+        milliseconds slice = kWaitSlice;
+        if (timed)
+        {
+            const auto left = std::chrono::duration_cast<milliseconds>(libraryDeadline - Clock::now());
+            if (left <= milliseconds(0))
+                return MYSQL_WAIT_TIMEOUT;
+            slice = std::min(slice, left);
+        }
+        watched.revents = 0;
+        const int ready = poll(&watched, 1, static_cast<int>(slice.count()));
+        if (ready > 0)
+        {
+            int events = 0;
+            if (watched.revents & (POLLIN | POLLHUP | POLLERR))
+                events |= MYSQL_WAIT_READ;
+            if (watched.revents & (POLLOUT | POLLHUP | POLLERR))
+                events |= MYSQL_WAIT_WRITE;
+            if (watched.revents & POLLPRI)
+                events |= MYSQL_WAIT_EXCEPT;
+            return events & status ? events & status : status & ~MYSQL_WAIT_TIMEOUT;
+        }
+        if (ready < 0 && errno != EINTR)
+            return status & ~MYSQL_WAIT_TIMEOUT;
+    }
+}
 
 std::string ConnectFailureMessage(const std::string& server, std::uint32_t port,
                                   const std::string& user, const std::string& host,
@@ -22,7 +137,7 @@ DbConnection::~DbConnection()
 
 bool DbConnection::Connect(const std::string& server, std::uint32_t port, const std::string& user,
                            const std::string& password, const std::string& host,
-                           const std::string& database)
+                           const std::string& database, std::uint32_t connectTimeoutSeconds)
 {
     Close();
     m_handle = mysql_init(nullptr);
@@ -32,10 +147,19 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
         // Without it the client library talks utf8mb4: cp1251 values come back re-encoded and a
         // Windows-1251 literal compared with a cp1251 column is refused as a mix of collations.
         mysql_options(m_handle, MYSQL_SET_CHARSET_NAME, "cp1251");
-        const std::string login = database.empty() ? user + "@" + host : user;
-        connected = mysql_real_connect(m_handle, server.c_str(), login.c_str(), password.c_str(),
+        // The timeout covers the handshake too, so a listener that never answers is refused.
+        const unsigned timeout = connectTimeoutSeconds;
+        if (timeout > 0)
+            mysql_options(m_handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_options(m_handle, MYSQL_OPT_NONBLOCK, nullptr);
+        m_server = server;
+        m_port = port;
+        m_login = database.empty() ? user + "@" + host : user;
+        m_password = password;
+        // Several results, so that CALL of a procedure that returns rows is accepted.
+        connected = mysql_real_connect(m_handle, server.c_str(), m_login.c_str(), password.c_str(),
                                        database.empty() ? nullptr : database.c_str(), port,
-                                       nullptr, 0) != nullptr;
+                                       nullptr, CLIENT_MULTI_RESULTS) != nullptr;
     }
     if (!connected)
         WriteLogLine(ConnectFailureMessage(server, port, user, host, database), kErrorLog);
@@ -49,13 +173,34 @@ bool DbConnection::Query(const std::string& statement)
         WriteLogLine("ERROR CONNECT DYURRING QUERY", kErrorLog);
         return false;
     }
-    if (mysql_real_query(m_handle, statement.data(), statement.size()) != 0)
-    {
+    Call call(*this);
+    const auto refuse = [&] {
         WriteLogLine("ERROR QUERY: " + statement, kErrorLog);
+        if (call.Abandoned())
+            WriteLogLine("Statement cancelled", kErrorLog);
         return false;
-    }
+    };
+
+    int failed = 0;
+    call.Complete(mysql_real_query_start(&failed, m_handle, statement.data(), statement.size()),
+                  [&](int ready) { return mysql_real_query_cont(&failed, m_handle, ready); });
+    if (failed != 0)
+        return refuse();
+
     ReleaseResult();
-    m_result = mysql_store_result(m_handle);
+    st_mysql_res* result = nullptr;
+    call.Complete(mysql_store_result_start(&result, m_handle),
+                  [&](int ready) { return mysql_store_result_cont(&result, m_handle, ready); });
+    // No result is either a statement without rows or a result that could not be read.
+    if (!result && (mysql_errno(m_handle) != 0 || mysql_field_count(m_handle) != 0))
+        return refuse();
+    if (!SkipFurtherResults(call))
+    {
+        if (result)
+            mysql_free_result(result);
+        return refuse();
+    }
+    m_result = result;
     if (m_result)
     {
         m_rowCount = static_cast<std::uint32_t>(mysql_num_rows(m_result));
@@ -67,6 +212,46 @@ bool DbConnection::Query(const std::string& statement)
     return true;
 }
 
+bool DbConnection::SkipFurtherResults(Call& call)
+{
+    while (mysql_more_results(m_handle))
+    {
+        int next = 0;
+        call.Complete(mysql_next_result_start(&next, m_handle),
+                      [&](int ready) { return mysql_next_result_cont(&next, m_handle, ready); });
+        if (next > 0)
+            return false;
+        if (next < 0)
+            break;
+        st_mysql_res* further = nullptr;
+        call.Complete(mysql_store_result_start(&further, m_handle),
+                      [&](int ready) { return mysql_store_result_cont(&further, m_handle, ready); });
+        if (further)
+            mysql_free_result(further);
+        else if (mysql_errno(m_handle) != 0)
+            return false;
+    }
+    return true;
+}
+
+void DbConnection::KillRunningStatement()
+{
+    MYSQL* killer = mysql_init(nullptr);
+    if (!killer)
+        return;
+    const unsigned timeout = kKillTimeoutSeconds;
+    mysql_options(killer, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(killer, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    mysql_options(killer, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    if (mysql_real_connect(killer, m_server.c_str(), m_login.c_str(), m_password.c_str(), nullptr, m_port,
+                           nullptr, 0))
+    {
+        const std::string kill = "KILL QUERY " + std::to_string(mysql_thread_id(m_handle));
+        mysql_real_query(killer, kill.data(), kill.size());
+    }
+    mysql_close(killer);
+}
+
 bool DbConnection::Close()
 {
     ReleaseResult();
@@ -74,6 +259,8 @@ bool DbConnection::Close()
         return false;
     mysql_close(m_handle);
     m_handle = nullptr;
+    m_password.assign(m_password.size(), '\0');
+    m_password.clear();
     return true;
 }
 

@@ -7,6 +7,10 @@
 struct st_mysql;
 struct st_mysql_res;
 struct st_mysql_field;
+class StatementWait;
+
+// A server that accepts a connection and never answers would otherwise hang the run for good.
+constexpr std::uint32_t kDefaultConnectTimeoutSeconds = 10;
 
 // "ERROR CONNECT: ..." for a connection that could not be opened, in the form of the branch
 // taken: without a database the user is written as user@host.
@@ -26,13 +30,20 @@ public:
 
     // Opens the connection speaking Windows-1251, so that statements reach the server and values
     // come back byte for byte. With an empty database the login name is user + "@" + host.
-    // A failed attempt keeps its (unconnected) handle until Close.
+    // A failed attempt keeps its (unconnected) handle until Close. A server that has not
+    // answered within the timeout (in seconds; 0 waits for ever) counts as refusing.
     bool Connect(const std::string& server, std::uint32_t port, const std::string& user,
-                 const std::string& password, const std::string& host, const std::string& database);
+                 const std::string& password, const std::string& host, const std::string& database,
+                 std::uint32_t connectTimeoutSeconds = kDefaultConnectTimeoutSeconds);
+
+    // Told about every statement's wait from now on; nullptr waits without telling anyone.
+    void SetStatementWait(StatementWait* wait) { m_wait = wait; }
 
     // Runs the statement and holds its whole result with the first row current; a statement
-    // that returns no rows (UPDATE, SET) holds none. A refused statement leaves the previous
-    // result in place.
+    // that returns no rows (UPDATE, SET) holds none; the further results of a CALL are read and
+    // released. A statement the server refuses leaves the previous result in place; one whose
+    // result could not be read in full (a lost connection, no memory) or that was abandoned
+    // through the wait is refused too, and then no result is held.
     bool Query(const std::string& statement);
 
     // Releases the result and the handle; true when a handle was held.
@@ -51,10 +62,22 @@ private:
     // Frees the held result, if any; the counts, fields and row describe none afterwards.
     void ReleaseResult();
 
+    class Call;
+    // Reads every further result of the statement and releases it; false when one was refused.
+    bool SkipFurtherResults(Call& call);
+    // Asks the server, over a connection of its own, to stop the statement running on this one.
+    void KillRunningStatement();
+
     st_mysql* m_handle = nullptr;
     st_mysql_res* m_result = nullptr;
     st_mysql_field* m_fields = nullptr;
     char** m_row = nullptr;
     std::uint32_t m_rowCount = 0;
     std::uint32_t m_fieldCount = 0;
+    StatementWait* m_wait = nullptr;
+    // The login of the connection, for the one that stops a statement.
+    std::string m_server;
+    std::uint32_t m_port = 0;
+    std::string m_login;
+    std::string m_password;
 };

@@ -27,13 +27,25 @@ CREATE TABLE nothing (id INT, name VARCHAR(20)) CHARACTER SET cp1251;
 CREATE TABLE touched (n INT) CHARACTER SET cp1251;
 INSERT INTO touched VALUES (0);
 
+-- Procedures return their rows and then a status: a block must read past both.
+DROP PROCEDURE IF EXISTS parts_in_order;
+CREATE PROCEDURE parts_in_order() SELECT name, qty FROM parts ORDER BY ord;
+DROP PROCEDURE IF EXISTS parts_then_failure;
+DELIMITER //
+CREATE PROCEDURE parts_then_failure()
+BEGIN
+  SELECT name FROM parts ORDER BY ord;
+  SELECT * FROM no_such_table;
+END//
+DELIMITER ;
+
 -- Logins of the tests, over TCP on 127.0.0.1. The anonymous accounts would match first.
 DELETE FROM mysql.global_priv WHERE User = '';
 FLUSH PRIVILEGES;
 DROP USER IF EXISTS 'reporter'@'%';
 DROP USER IF EXISTS 'reporter@office'@'%';
 CREATE USER 'reporter'@'%' IDENTIFIED BY 'Rep0rt-pass';
-GRANT SELECT, UPDATE ON reportprint_test.* TO 'reporter'@'%';
+GRANT SELECT, UPDATE, EXECUTE ON reportprint_test.* TO 'reporter'@'%';
 -- Without a database the program logs in as user@host: this account is "reporter" from "office".
 CREATE USER 'reporter@office'@'%' IDENTIFIED BY 'Rep0rt-pass';
 GRANT SELECT ON reportprint_test.* TO 'reporter@office'@'%';

@@ -1,0 +1,150 @@
+// Faults of the link and of the statement that a real site meets: a result cut short, a server
+// that stops answering, a statement the user abandons, the further results of a CALL.
+#include "db/db_connection.h"
+#include "db/statement_wait.h"
+#include "report/report_generation.h"
+#include "tests/database/test_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/tcp_proxy.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// About 10 MB on the wire, far more than the link lets through before its fault.
+const std::string kLargeResult = "select seq, repeat('x', 100) from seq_1_to_100000";
+
+// Abandons the statement once it has waited for the given time.
+class AbandoningWait : public StatementWait
+{
+public:
+    explicit AbandoningWait(milliseconds after) : m_after(after) {}
+    bool Continue(milliseconds elapsed) override
+    {
+        ++told;
+        return elapsed < m_after;
+    }
+    void Finished() override { ++finished; }
+
+    int told = 0;
+    int finished = 0;
+
+private:
+    milliseconds m_after;
+};
+
+void ConnectThrough(const TcpProxy& proxy, DbConnection& connection, std::uint32_t timeoutSeconds = 10)
+{
+    ASSERT_TRUE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase, timeoutSeconds));
+}
+
+TEST(StatementFault, AResultCutShortIsRefusedAndItsTableWritesNothing)
+{
+    TempWorkingFolder folder;
+    TcpProxy proxy(TestServerPort(), TcpProxy::Fault::CutAfter, 2 * 1024 * 1024);
+    DbConnection connection;
+    ConnectThrough(proxy, connection);
+    RecordedProgress progress;
+    DatabaseBlocks blocks(connection, progress);
+    WriteFileBytes("t.html", "<p><QUERY_TABLE NameFields=''>" + kLargeResult + "</QUERY_TABLE><QUERY_LABEL>select 1</QUERY_LABEL>");
+
+    EXPECT_EQ(GenerateReportText("t.html", blocks), "<p><QUERY_TABLE NameFields=''></QUERY_TABLE><QUERY_LABEL></QUERY_LABEL>");
+    ExpectLogEntries("error.log", {"ERROR QUERY: " + kLargeResult, "ERROR QUERY: select 1"});
+    EXPECT_EQ(ReadFileBytes("prnquery.log"), "");
+    EXPECT_EQ(progress.events, std::vector<std::string>{});
+}
+
+TEST(StatementFault, AResultLargerThanTheClientsMemoryIsRefused)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit would leave";
+#else
+    TempWorkingFolder folder;
+    const std::uint32_t port = TestServerPort();
+    const std::string outcome = RunInChild(
+        [port] {
+            DbConnection connection;
+            if (!connection.Connect(kServer, port, kUser, kPassword, "localhost", kDatabase))
+                return std::string("no connection");
+            const rlimit limit{256u << 20, 256u << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            // About 400 MB as a stored result.
+            const bool accepted = connection.Query("select seq, repeat('x', 200) from seq_1_to_2000000");
+            return std::string(accepted ? "accepted" : "refused");
+        },
+        false);
+    EXPECT_EQ(outcome, "refused");
+    ExpectLogEntries("error.log", {"ERROR QUERY: select seq, repeat('x', 200) from seq_1_to_2000000"});
+    EXPECT_EQ(ReadFileBytes("prnquery.log"), "");
+#endif
+}
+
+TEST(StatementFault, AServerThatNeverAnswersRefusesTheConnectionInTime)
+{
+    TempWorkingFolder folder;
+    TcpProxy proxy(TestServerPort(), TcpProxy::Fault::Silent);
+    DbConnection connection;
+    EXPECT_FALSE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase, 1));
+    ExpectLogEntries("error.log", {"ERROR CONNECT: Server=127.0.0.1,Port=" + std::to_string(proxy.Port()) +
+                                   ",User=reporter,DataBase=reportprint_test"});
+}
+
+// The server ends the abandoned statement, so the connection serves the later blocks; a link that
+// has stopped forwarding is given up instead, and the later blocks are refused.
+TEST(StatementFault, AnAbandonedStatementIsRefusedAndTheRunGoesOn)
+{
+    const struct
+    {
+        const char* name;
+        TcpProxy::Fault fault;
+        std::string statement;
+        bool laterAccepted;
+    } cases[] = {
+        {"a statement the server is still working on", TcpProxy::Fault::None, "select sleep(30)", true},
+        {"a result that stalls on the way", TcpProxy::Fault::StallAfter, kLargeResult, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        TcpProxy proxy(TestServerPort(), row.fault, 1024 * 1024);
+        DbConnection connection;
+        ConnectThrough(proxy, connection);
+        AbandoningWait wait(milliseconds(500));
+        connection.SetStatementWait(&wait);
+
+        EXPECT_FALSE(connection.Query(row.statement));
+        EXPECT_GE(wait.told, 3);
+        EXPECT_EQ(wait.finished, 1);
+        EXPECT_EQ(connection.Query("select 2"), row.laterAccepted);
+        std::vector<std::string> errors{"ERROR QUERY: " + row.statement, "Statement cancelled"};
+        if (!row.laterAccepted)
+            errors.push_back("ERROR QUERY: select 2");
+        ExpectLogEntries("error.log", errors);
+    }
+}
+
+TEST(StatementFault, TheResultsOfAProcedureAreReadToTheEnd)
+{
+    TempWorkingFolder folder;
+    DbConnection connection;
+    ConnectToFixture(connection);
+    RecordedProgress progress;
+    DatabaseBlocks blocks(connection, progress);
+    WriteFileBytes("t.html", "<QUERY_TABLE>call parts_in_order()</QUERY_TABLE>"
+                             "<QUERY_LABEL>call parts_then_failure()</QUERY_LABEL><QUERY_LABEL>select 3</QUERY_LABEL>");
+
+    EXPECT_EQ(GenerateReportText("t.html", blocks),
+              "<QUERY_TABLE><table><tr><td>Bolt</td><td>10</td></tr><tr><td>Nut</td><td></td></tr></table>"
+              "</QUERY_TABLE><QUERY_LABEL></QUERY_LABEL><QUERY_LABEL><label>3</label></QUERY_LABEL>");
+    ExpectLogEntries("prnquery.log", {"call parts_in_order()", "select 3"});
+    ExpectLogEntries("error.log", {"ERROR QUERY: call parts_then_failure()"});
+}
+
+}  // namespace
