@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr long kHighestPort = 65535;
+
 struct OptionDeclaration
 {
     const wchar_t* shortName;
@@ -87,7 +89,8 @@ CommandLineValues TakeOptionValues(const wxCmdLineParser& parser)
     long port = 0;
     if (parser.Found(wxGetTranslation("port"), &port))
     {
-        if (port >= INT_MIN && port <= INT_MAX)
+        // A port above the largest TCP port would wrap into another port (98701 into 33165).
+        if (port >= INT_MIN && port <= kHighestPort)
             values.port = static_cast<int>(port);
         else
             ShowOutOfRangePort(parser, port);

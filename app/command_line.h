@@ -27,9 +27,8 @@ wxString ProgramLogo();
 // descriptions, and sets the logo.
 void DeclareOptions(wxCmdLineParser& parser);
 
-// The values after Parse. A port that does not fit the port's 32-bit integer is refused like a
-// value that is no number: the usage and the parser's numeric-value message are shown, and the
-// port keeps its default.
+// The values after Parse. A port above 65535 is refused like a value that is no number: the
+// usage and the parser's numeric-value message are shown, and the port keeps its default.
 CommandLineValues TakeOptionValues(const wxCmdLineParser& parser);
 
 // Shows the usage headed by "Файл <path> не существует." and a blank line.

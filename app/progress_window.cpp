@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr auto kQuietTime = std::chrono::milliseconds(300);
+
 // The dialog's gauge counts in int.
 int GaugeValue(std::uint32_t rows)
 {
@@ -22,17 +24,23 @@ ProgressWindow::~ProgressWindow()
 void ProgressWindow::Open(std::uint32_t rowCount)
 {
     Close();
-    // No wxPD_CAN_ABORT: the rows are always written to the end.
-    m_slot = new wxProgressDialog(m_title, L"Всего записей 0\nОбработано     0", GaugeValue(rowCount), nullptr,
-                                  wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
-                                      wxPD_REMAINING_TIME);
+    m_rowCount = rowCount;
+    m_opened = ProgressPacer::Clock::now();
 }
 
 void ProgressWindow::Show(std::uint32_t rowsWritten, std::uint32_t rowCount)
 {
-    if (m_slot)
-        m_slot->Update(GaugeValue(rowsWritten),
-                       wxString::Format(L"Всего записей %u\nОбработано      %u", rowCount, rowsWritten));
+    if (!m_slot)
+    {
+        if (ProgressPacer::Clock::now() - m_opened < kQuietTime)
+            return;
+        // No wxPD_CAN_ABORT: the rows are always written to the end.
+        m_slot = new wxProgressDialog(m_title, L"Всего записей 0\nОбработано     0", GaugeValue(m_rowCount), nullptr,
+                                      wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
+                                          wxPD_REMAINING_TIME);
+    }
+    m_slot->Update(GaugeValue(rowsWritten),
+                   wxString::Format(L"Всего записей %u\nОбработано      %u", rowCount, rowsWritten));
 }
 
 void ProgressWindow::Close()

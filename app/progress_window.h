@@ -7,6 +7,8 @@
 
 class wxProgressDialog;
 
+// The dialog appears only once a block has been writing for a while: making and destroying it
+// costs about 8 ms, which a template of thousands of small tables would pay for every one.
 class ProgressWindow : public RowProgress
 {
 public:
@@ -21,4 +23,6 @@ public:
 private:
     wxString m_title;
     wxProgressDialog*& m_slot;
+    std::uint32_t m_rowCount = 0;
+    ProgressPacer::Clock::time_point m_opened;
 };

@@ -1,11 +1,14 @@
 #include "app/report_print_app.h"
 
 #include "app/command_line.h"
+#include "app/interrupt_signals.h"
 #include "app/process_arguments.h"
 #include "app/progress_window.h"
 #include "app/screen_text.h"
+#include "app/statement_wait_window.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
+#include "report/interruption.h"
 #include "report/report_generation.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
@@ -25,6 +28,13 @@ void ShowMessagesInBoxes()
     SetLogFailureHandler([](const std::string& text) {
         wxMessageBox(ScreenText(text), "Message", wxOK | wxCENTRE, nullptr);
     });
+}
+
+// Seconds; a missing, zero or negative value keeps the default.
+std::uint32_t ConnectTimeoutFromSetting(const std::string& value)
+{
+    const int seconds = ReadSettingNumber(value);
+    return seconds > 0 ? static_cast<std::uint32_t>(seconds) : kDefaultConnectTimeoutSeconds;
 }
 
 }  // namespace
@@ -59,9 +69,13 @@ bool ReportPrintApp::OnInit()
     if (templatePath.empty() || !IsExistingFile(templatePath))
         return false;
 
+    const std::uint32_t connectTimeout =
+        ConnectTimeoutFromSetting(ReadParameter(m_settingsPath, "ConnectTimeout", false));
     if (!m_connection.Connect(m_server, static_cast<std::uint32_t>(m_port), m_user, m_password,
-                              m_host, m_database))
+                              m_host, m_database, connectTimeout))
         return false;
+    StatementWaitWindow statementWait;
+    m_connection.SetStatementWait(&statementWait);
 
     // Read only now that the server has accepted the connection.
     const std::string notCreateTempFile = ReadParameter(m_settingsPath, "NotCreateTempFile", false);
@@ -74,6 +88,7 @@ bool ReportPrintApp::OnInit()
     const bool output = OutputReport(m_printing, method, notCreateTempFile, reportPath, m_reportText);
 
     // The preview window lives on in the event loop, but never with the connection open.
+    m_connection.SetStatementWait(nullptr);
     m_connection.Close();
 
     // After a direct print no window of the program is left, so the run ends whatever happened.
@@ -99,10 +114,10 @@ bool ReportPrintApp::ParseCommandLine()
     delete m_parser;
     m_parser = new wxCmdLineParser(argc, argv);
     DeclareOptions(*m_parser);
-    const int parsed = m_parser->Parse(true);
-
+    // Before anything can wait for the user: a command-line error shows its box from within Parse.
     // The library has its own copy of the arguments by now; the process list shows the original.
     HideProcessPassword();
+    const int parsed = m_parser->Parse(true);
 
     if (parsed == -1)
         return false;
@@ -119,10 +134,21 @@ bool ReportPrintApp::ParseCommandLine()
 
 std::string ReportPrintApp::ProcessToFile(const std::string& templatePath)
 {
-    ProgressWindow progress(L"Запись результата в файл", m_progress);
-    DatabaseBlocks blocks(m_connection, progress);
-    // The report is named with the local time in seconds, as the class library counts it.
-    return GenerateReportFile(templatePath, static_cast<std::uint32_t>(wxGetLocalTime()), blocks);
+    std::string reportPath;
+    {
+        ProgressWindow progress(L"Запись результата в файл", m_progress);
+        DatabaseBlocks blocks(m_connection, progress);
+        const ReportFileSignals signals;
+        // The report is named with the local time in seconds, as the class library counts it.
+        reportPath = GenerateReportFile(templatePath, static_cast<std::uint32_t>(wxGetLocalTime()), blocks);
+    }
+    // The unfinished file is gone by now; the run ends as the signal asked.
+    if (InterruptionRequested())
+    {
+        m_connection.Close();
+        EndByInterruptSignal();
+    }
+    return reportPath;
 }
 
 std::string ReportPrintApp::ProcessToString(const std::string& templatePath)

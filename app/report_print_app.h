@@ -28,7 +28,8 @@ private:
     // False when help was asked for; otherwise the option members hold their values.
     bool ParseCommandLine();
 
-    // The report of the template in a new file in "temp" (its path is returned), or in memory.
+    // The report of the template in a new file in "temp" (its path is returned, empty when there
+    // is none; SIGTERM or SIGINT while it is written ends the process), or in memory.
     std::string ProcessToFile(const std::string& templatePath);
     std::string ProcessToString(const std::string& templatePath);
 

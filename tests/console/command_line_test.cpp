@@ -96,6 +96,10 @@ TEST(CommandLine, TakesValuesAndDefaults)
          With([](CommandLineValues& v) { v.user = "bob"; }), "'33a' is not a correct numeric value for option 'p'.\n"},
         {"a port beyond 32 bits keeps 3306", {"-p", "4294967297", "-d", "stock"}, 0,
          With([](CommandLineValues& v) { v.database = "stock"; }), "'4294967297' is not a correct numeric value for option 'port'.\n"},
+        // Taken, it would connect to 98701 - 65536 = 33165.
+        {"a port above 65535 keeps 3306", {"-p", "98701", "-d", "stock"}, 0,
+         With([](CommandLineValues& v) { v.database = "stock"; }), "'98701' is not a correct numeric value for option 'port'.\n"},
+        {"the highest port is taken", {"-p", "65535"}, 0, With([](CommandLineValues& v) { v.port = 65535; }), ""},
         {"a negative port within 32 bits is taken", {"-p", "-1"}, 0, With([](CommandLineValues& v) { v.port = -1; }), ""},
         {"an undeclared option", {"-u", "bob", "-x", "-d", "stock"}, 1,
          With([](CommandLineValues& v) { v.user = "bob"; }), "Unknown option 'x'\n"},

@@ -45,6 +45,14 @@ if [[ "$cmdline" == *s3cr3t* ]]; then fail "the process list shows: $cmdline"
 elif [[ "$cmdline" != *"-u bob -a xxxxxxxxxxx -f missing.ini"* ]]; then fail "other arguments changed: $cmdline"
 else pass; fi
 
+new_case "the password is hidden while the box of a command-line error is open"
+start -a 's3cr3t-pass' --bogus -f missing.ini
+wait_for_window 20 && cmdline=$(tr '\0' ' ' <"/proc/$pid/cmdline")
+answered_run
+if [[ "$cmdline" == *s3cr3t* ]]; then fail "the process list shows: $cmdline"
+elif [[ "$cmdline" != *"-a xxxxxxxxxxx --bogus -f missing.ini"* ]]; then fail "other arguments changed: $cmdline"
+else pass; fi
+
 new_case "Windows-1251 bytes of an argument reach the log under a UTF-8 locale"
 name=$'\xce\xf2\xf7\xb8\xf2.ini'
 printf 'TemplateFile=absent.html\n' >"$dir/$name"

@@ -4,6 +4,7 @@
 #include "app/wide_arguments.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recorded_dialogs.h"
+#include "tests/support/tcp_proxy.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_server.h"
 
@@ -201,6 +202,23 @@ TEST(RunSequence, ARefusedLoginEndsTheRunWithoutAReport)
     EXPECT_FALSE(run.result);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_TRUE(ReportFiles("temp").empty());
+    ExpectLogEntries("error.log", {"ERROR CONNECT: Server=127.0.0.1,Port=" + arguments[3] +
+                                   ",User=reporter,DataBase=reportprint_test"});
+}
+
+// A server that accepts and never answers: the run ends after the timeout of the settings, with
+// the connection's failure line, where it used to hang with nothing on the screen.
+TEST(RunSequence, ASilentServerEndsTheRunAfterTheConnectTimeout)
+{
+    TempWorkingFolder folder;
+    TcpProxy silent(TestServerPort(), TcpProxy::Fault::Silent);
+    WriteFileBytes("t.html", "<QUERY_LABEL>select 1</QUERY_LABEL>");
+    WriteFileBytes("report.ini", "PrintMetod=2\nCaptionWindow=c\nTemplateFile=t.html\nConnectTimeout=1\n");
+    std::vector<std::string> arguments = FixtureLogin();
+    arguments[3] = std::to_string(silent.Port());
+    const ProgramRun run = RunProgram(arguments);
+    EXPECT_FALSE(run.result);
+    EXPECT_TRUE(run.boxes.empty());
     ExpectLogEntries("error.log", {"ERROR CONNECT: Server=127.0.0.1,Port=" + arguments[3] +
                                    ",User=reporter,DataBase=reportprint_test"});
 }
