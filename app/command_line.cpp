@@ -25,6 +25,7 @@ struct OptionDeclaration
 // Two descriptions begin with a tab, so that they stand one tab further right in the usage.
 const OptionDeclaration kOptions[] = {
     {L"h", L"help", L"\tэто окно", wxCMD_LINE_SWITCH, wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
+    {L"", L"version", L"\tназвание и версия программы", wxCMD_LINE_SWITCH, wxCMD_LINE_VAL_NONE, 0},
     {L"s", L"server", L"ip или имя компьютера с mysql сервером(localhost)", wxCMD_LINE_OPTION,
      wxCMD_LINE_VAL_STRING, 0},
     {L"p", L"port", L"порт mysql сервера(3306)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_NUMBER, 0},
@@ -37,7 +38,8 @@ const OptionDeclaration kOptions[] = {
      wxCMD_LINE_VAL_STRING, 0},
 };
 
-wxString Translated(const wchar_t* text) { return wxGetTranslation(wxString(text)); }
+// An empty text is never looked up: a loaded catalogue answers it with its own header.
+wxString Translated(const wchar_t* text) { return *text ? wxGetTranslation(wxString(text)) : wxString(); }
 
 // The value of a text option as the bytes that were typed, or its default, which passes through
 // the translation lookup like every other declared text.
@@ -60,6 +62,11 @@ void ShowOutOfRangePort(const wxCmdLineParser& parser, long port)
 }
 
 }  // namespace
+
+std::string ProgramVersion()
+{
+    return "reportprint " REPORTPRINT_VERSION;
+}
 
 wxString ProgramLogo()
 {

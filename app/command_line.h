@@ -20,10 +20,13 @@ struct CommandLineValues
     std::string settingsPath;
 };
 
+// The program's name and version, "reportprint 1.1", as --version prints it.
+std::string ProgramVersion();
+
 // The three lines at the head of every usage text, each ended by a line feed.
 wxString ProgramLogo();
 
-// Declares the help switch and the seven options in the order of the usage listing, with their
+// Declares the help and version switches and the seven options in the order of the usage listing, with their
 // descriptions, and sets the logo.
 void DeclareOptions(wxCmdLineParser& parser);
 

@@ -21,18 +21,22 @@ ProgressWindow::~ProgressWindow()
     Close();
 }
 
+void ProgressWindow::Begin()
+{
+    m_begun = ProgressPacer::Clock::now();
+}
+
 void ProgressWindow::Open(std::uint32_t rowCount)
 {
     Close();
     m_rowCount = rowCount;
-    m_opened = ProgressPacer::Clock::now();
 }
 
 void ProgressWindow::Show(std::uint32_t rowsWritten, std::uint32_t rowCount)
 {
     if (!m_slot)
     {
-        if (ProgressPacer::Clock::now() - m_opened < kQuietTime)
+        if (ProgressPacer::Clock::now() - m_begun < kQuietTime)
             return;
         // No wxPD_CAN_ABORT: the rows are always written to the end.
         m_slot = new wxProgressDialog(m_title, L"Всего записей 0\nОбработано     0", GaugeValue(m_rowCount), nullptr,

@@ -7,7 +7,7 @@
 
 class wxProgressDialog;
 
-// The dialog appears only once a block has been writing for a while: making and destroying it
+// The dialog appears only once a block has run for a while: making and destroying it
 // costs about 8 ms, which a template of thousands of small tables would pay for every one.
 class ProgressWindow : public RowProgress
 {
@@ -16,6 +16,7 @@ public:
     ProgressWindow(const wxString& title, wxProgressDialog*& slot) : m_title(title), m_slot(slot) {}
     ~ProgressWindow() override;
 
+    void Begin() override;
     void Open(std::uint32_t rowCount) override;
     void Show(std::uint32_t rowsWritten, std::uint32_t rowCount) override;
     void Close() override;
@@ -24,5 +25,5 @@ private:
     wxString m_title;
     wxProgressDialog*& m_slot;
     std::uint32_t m_rowCount = 0;
-    ProgressPacer::Clock::time_point m_opened;
+    ProgressPacer::Clock::time_point m_begun = ProgressPacer::Clock::now();
 };

@@ -1,50 +1,50 @@
-// The application object: the whole run happens once, inside OnInit.
+// The application object on a display: the run happens once, inside OnInit, and shows itself in
+// windows and message boxes.
 #pragma once
 
-#include "db/db_connection.h"
-
-#include <string>
+#include "app/report_run.h"
+#include "app/statement_wait_window.h"
 
 #include <wx/app.h>
 
-class wxCmdLineParser;
 class ReportPrinting;
 class wxProgressDialog;
 
-class ReportPrintApp : public wxApp
+class ReportPrintApp : public wxApp, private RunShell
 {
 public:
     ReportPrintApp() = default;
     ~ReportPrintApp() override;
 
     // Runs the run sequence once. True only when a preview window is open as it returns, so that
-    // the event loop runs until the window is closed; false ends the process with status 255.
+    // the event loop runs until the window is closed.
     bool OnInit() override;
 
     // After the event loop: forgets the option texts, releases the parser, returns 0.
     int OnExit() override;
 
-private:
-    // False when help was asked for; otherwise the option members hold their values.
-    bool ParseCommandLine();
+    // The process's exit status is the run's (see report_run.h), not the library's -1 for an
+    // OnInit that returned false: the event loop runs only while the preview is open.
+    bool CallOnInit() override;
+    int OnRun() override;
 
-    // The report of the template in a new file in "temp" (its path is returned, empty when there
-    // is none; SIGTERM or SIGINT while it is written ends the process), or in memory.
-    std::string ProcessToFile(const std::string& templatePath);
-    std::string ProcessToString(const std::string& templatePath);
+    int ExitStatus() const { return m_exitStatus; }
+
+private:
+    void CommandLineParsed(bool helpAsked) override;
+    bool PreparePrinting(PrintMethod method, const std::string& caption, const std::string& headerTemplate,
+                         const std::string& footerTemplate) override;
+    std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
+    StatementWait& StatementWaiting() override { return m_statementWait; }
+    bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
+                      const std::string& reportText) override;
 
     ReportPrinting* m_printing = nullptr;  // a wxHtmlEasyPrinting
-    wxCmdLineParser* m_parser = nullptr;
-    DbConnection m_connection;
-    std::string m_server;
-    std::string m_user;
-    std::string m_password;
-    std::string m_host;
-    std::string m_database;
-    std::string m_settingsPath;
-    std::string m_reportText;
-    int m_port = 0;
+    ReportRun m_run;
     wxProgressDialog* m_progress = nullptr;
+    StatementWaitWindow m_statementWait;
+    int m_exitStatus = kNothingMade;
+    bool m_previewOpen = false;
 };
 
 wxDECLARE_APP(ReportPrintApp);

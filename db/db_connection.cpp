@@ -23,6 +23,13 @@ constexpr milliseconds kAbandonGrace(2000);
 // The connection that asks the server to stop a statement.
 constexpr unsigned kKillTimeoutSeconds = 2;
 
+// The client library's own account of the last failure on the handle; it never holds the password.
+void LogLibraryReason(st_mysql* handle)
+{
+    if (handle)
+        WriteLogLine("MySQL error " + std::to_string(mysql_errno(handle)) + ": " + mysql_error(handle), kErrorLog);
+}
+
 }  // namespace
 
 // One statement's exchange with the server through the client library's non-blocking calls.
@@ -140,6 +147,7 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
                            const std::string& database, std::uint32_t connectTimeoutSeconds)
 {
     Close();
+    m_refusedStatements = 0;
     m_handle = mysql_init(nullptr);
     bool connected = false;
     if (m_handle)
@@ -162,7 +170,10 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
                                        nullptr, CLIENT_MULTI_RESULTS) != nullptr;
     }
     if (!connected)
+    {
         WriteLogLine(ConnectFailureMessage(server, port, user, host, database), kErrorLog);
+        LogLibraryReason(m_handle);
+    }
     return connected;
 }
 
@@ -170,14 +181,19 @@ bool DbConnection::Query(const std::string& statement)
 {
     if (!m_handle)
     {
+        ++m_refusedStatements;
         WriteLogLine("ERROR CONNECT DYURRING QUERY", kErrorLog);
+        WriteLogLine("No connection to the server", kErrorLog);
         return false;
     }
     Call call(*this);
     const auto refuse = [&] {
+        ++m_refusedStatements;
         WriteLogLine("ERROR QUERY: " + statement, kErrorLog);
         if (call.Abandoned())
             WriteLogLine("Statement cancelled", kErrorLog);
+        else
+            LogLibraryReason(m_handle);
         return false;
     };
 

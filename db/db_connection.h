@@ -18,8 +18,9 @@ std::string ConnectFailureMessage(const std::string& server, std::uint32_t port,
                                   const std::string& user, const std::string& host,
                                   const std::string& database);
 
-// Every failure becomes one line in "error.log" and every statement the server accepted one line
-// in "prnquery.log"; neither ever holds the password or the server's own message.
+// Every failure becomes a line in "error.log", followed by one that gives its reason (the client
+// library's error number and text), and every statement the server accepted one line in
+// "prnquery.log"; neither ever holds the password.
 class DbConnection
 {
 public:
@@ -58,6 +59,9 @@ public:
     // Makes the next row of the result current.
     void FetchNextRow();
 
+    // How many statements were refused since the connection was made.
+    std::uint32_t RefusedStatements() const { return m_refusedStatements; }
+
 private:
     // Frees the held result, if any; the counts, fields and row describe none afterwards.
     void ReleaseResult();
@@ -75,6 +79,7 @@ private:
     std::uint32_t m_rowCount = 0;
     std::uint32_t m_fieldCount = 0;
     StatementWait* m_wait = nullptr;
+    std::uint32_t m_refusedStatements = 0;
     // The login of the connection, for the one that stops a statement.
     std::string m_server;
     std::uint32_t m_port = 0;

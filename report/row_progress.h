@@ -8,6 +8,8 @@ class RowProgress
 {
 public:
     virtual ~RowProgress() = default;
+    // The block's statement is about to run.
+    virtual void Begin() {}
     // The block's statement has run and returned rowCount rows.
     virtual void Open(std::uint32_t rowCount) = 0;
     virtual void Show(std::uint32_t rowsWritten, std::uint32_t rowCount) = 0;

@@ -75,6 +75,7 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
     const std::string paramCaption = GetTagAttribute(startTag, "ParamCaption=");
     const bool withCaptions = startTag.find("NameFields=") != std::string::npos;
 
+    progress.Begin();
     if (!connection.Query(query))
         return;
     const std::uint32_t rowCount = connection.RowCount();

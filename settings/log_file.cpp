@@ -17,6 +17,12 @@ LogFailureHandler& FailureHandler()
     return handler;
 }
 
+ErrorLogEcho& Echo()
+{
+    static ErrorLogEcho echo;
+    return echo;
+}
+
 bool Fail(const char* what, const std::string& logFileName)
 {
     const std::string text = what + logFileName;
@@ -63,8 +69,16 @@ LogFailureHandler SetLogFailureHandler(LogFailureHandler handler)
     return std::exchange(FailureHandler(), std::move(handler));
 }
 
+ErrorLogEcho SetErrorLogEcho(ErrorLogEcho echo)
+{
+    return std::exchange(Echo(), std::move(echo));
+}
+
 bool WriteLogLine(const std::string& message, const std::string& logFileName)
 {
+    // First, so that the message is seen even when the log cannot take it.
+    if (Echo() && logFileName == kErrorLog)
+        Echo()(message);
     if (logFileName.find('\0') != std::string::npos)
         return Fail("Not create file ", logFileName);
 

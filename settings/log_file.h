@@ -19,6 +19,11 @@ using LogFailureHandler = std::function<void(const std::string& text)>;
 // Installs handler and returns the one it replaces.
 LogFailureHandler SetLogFailureHandler(LogFailureHandler handler);
 
+// Receives the message of every entry for "error.log" as well, so that a terminal or cron's mail
+// shows it; none by default.
+using ErrorLogEcho = std::function<void(const std::string& message)>;
+ErrorLogEcho SetErrorLogEcho(ErrorLogEcho echo);
+
 // Appends "timestamp: message\n" to the log, creating the file when it is missing. The entry is
 // written with one append, so lines already in the file are never read or rewritten and runs
 // that log at the same time keep each other's entries. Returns false, after reporting

@@ -91,7 +91,10 @@ std::string ReadParameter(const std::string& path, const std::string& key, bool 
     }
     std::string content;
     std::string value;
-    if (ReadWholeFile(path, content) && FindSettingValue(content, key, value))
+    // Editors that save UTF-8 may put a byte order mark in front of the first key.
+    constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+    if (ReadWholeFile(path, content) &&
+        FindSettingValue(std::string_view(content).substr(content.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0), key, value))
         return value;
     if (logMisses)
         WriteLogLine("NOT EXISTS PARAMETER " + key + " INTO FILE " + path, kErrorLog);

@@ -9,7 +9,8 @@
 bool IsExistingFile(const std::string& path);
 
 // The value of the first line of the settings file whose text before its first "=" equals key,
-// byte for byte; an empty text when no line does or the file cannot be read. Lines end at LF,
+// byte for byte; an empty text when no line does or the file cannot be read. A UTF-8 byte order
+// mark at the start of the file is not part of the first key. Lines end at LF,
 // CR LF or a bare CR; a last line needs no end. Nothing is trimmed or converted. With logMisses,
 // a missing file or key becomes one line in "error.log".
 std::string ReadParameter(const std::string& path, const std::string& key, bool logMisses);

@@ -45,6 +45,9 @@ TEST(ReadParameter, FollowsTheLineRules)
         {"zero bytes are kept in the value", "CaptionWindow=a\0b\nX=1"s, "CaptionWindow", "a\0b"s},
         {"a zero byte in a name makes another name", "Caption\0Window=a\nCaptionWindow=b\n"s, "CaptionWindow", "b"},
         {"empty file", "", "CaptionWindow", ""},
+        // Saved by an editor as UTF-8 with a mark: the first key used to be missed.
+        {"a UTF-8 byte order mark is not part of the first key", "\xef\xbb\xbfPrintMetod=2\n", "PrintMetod", "2"},
+        {"a byte order mark elsewhere is part of the line", "a=1\n\xef\xbb\xbfPrintMetod=2\n", "PrintMetod", ""},
         {"file of line ends only", "\r\n\n\r", "CaptionWindow", ""},
     };
     TempWorkingFolder folder;

@@ -17,6 +17,7 @@ struct ConnectCase
     bool portClosed;
     bool connects;
     std::string failureLine;  // with PORT for the port
+    std::string reason;       // the client library's own words, which never hold the password
 };
 
 std::string WithPort(std::string line, std::uint32_t port)
@@ -31,13 +32,17 @@ TEST(DbConnection, ConnectsOrLogsTheRefusalWithoutThePassword)
         {"the fixture login", kUser, kPassword, "ignored", kDatabase, false, true, ""},
         {"without a database the login is user@host", kUser, kPassword, "office", "", false, true, ""},
         {"a wrong password", kUser, "wrong-secret", "office", kDatabase, false, false,
-         "ERROR CONNECT: Server=127.0.0.1,Port=PORT,User=reporter,DataBase=reportprint_test"},
+         "ERROR CONNECT: Server=127.0.0.1,Port=PORT,User=reporter,DataBase=reportprint_test",
+         "MySQL error 1045: Access denied for user 'reporter'@'localhost' (using password: YES)"},
         {"no such database", kUser, kPassword, "office", "no_such_db", false, false,
-         "ERROR CONNECT: Server=127.0.0.1,Port=PORT,User=reporter,DataBase=no_such_db"},
+         "ERROR CONNECT: Server=127.0.0.1,Port=PORT,User=reporter,DataBase=no_such_db",
+         "MySQL error 1044: Access denied for user 'reporter'@'%' to database 'no_such_db'"},
         {"no such user@host", kUser, kPassword, "localhost", "", false, false,
-         "ERROR CONNECT: Server=127.0.0.1,Port=PORT,User=reporter@localhost,DataBase="},
+         "ERROR CONNECT: Server=127.0.0.1,Port=PORT,User=reporter@localhost,DataBase=",
+         "MySQL error 1045: Access denied for user 'reporter@localhost'@'localhost' (using password: YES)"},
         {"nothing listens on the port", kUser, kPassword, "office", kDatabase, true, false,
-         "ERROR CONNECT: Server=127.0.0.1,Port=PORT,User=reporter,DataBase=reportprint_test"},
+         "ERROR CONNECT: Server=127.0.0.1,Port=PORT,User=reporter,DataBase=reportprint_test",
+         "MySQL error 2002: Can't connect to server on '127.0.0.1' (115)"},
     };
     const std::uint32_t serverPort = TestServerPort();
     for (const ConnectCase& row : cases)
@@ -51,7 +56,7 @@ TEST(DbConnection, ConnectsOrLogsTheRefusalWithoutThePassword)
         if (row.connects)
             EXPECT_EQ(ReadFileBytes("error.log"), "");
         else
-            ExpectLogEntries("error.log", {WithPort(row.failureLine, port)});
+            ExpectLogEntries("error.log", {WithPort(row.failureLine, port), row.reason});
         EXPECT_EQ(ReadFileBytes("error.log").find(row.password), std::string::npos);
         // A failed attempt keeps its handle: statements are refused by the server library.
         EXPECT_EQ(connection.Query("select 1"), row.connects);
@@ -99,7 +104,9 @@ TEST(DbConnection, HoldsTheResultOfTheLastAcceptedStatement)
 
     ExpectLogEntries("prnquery.log", {"select name, qty as amount from parts order by ord",
                                       "select id, name from nothing", "update touched set n = n + 1"});
-    ExpectLogEntries("error.log", {"ERROR QUERY: select * from no_such_table", "ERROR CONNECT DYURRING QUERY"});
+    ExpectLogEntries("error.log", {"ERROR QUERY: select * from no_such_table",
+                                   "MySQL error 1146: Table 'reportprint_test.no_such_table' doesn't exist",
+                                   "ERROR CONNECT DYURRING QUERY", "No connection to the server"});
 }
 
 TEST(DbConnection, StatementsAndValuesKeepTheirWindows1251Bytes)

@@ -72,7 +72,7 @@ TEST(Report, LogsEveryStatementAsRun)
               "<QUERY_LABEL><label>Nut</label></QUERY_LABEL><QUERY_TABLE></QUERY_TABLE>"
               "<QUERY_TABLE><table><tr><td>1</td></tr></table></QUERY_TABLE>");
     ExpectLogEntries("prnquery.log", {"select name from parts where name='Nut'", "select 1"});
-    ExpectLogEntries("error.log", {"ERROR QUERY: select nonsense"});
+    ExpectLogEntries("error.log", {"ERROR QUERY: select nonsense", "MySQL error 1054: Unknown column 'nonsense' in 'SELECT'"});
     EXPECT_EQ(progress.events, (std::vector<std::string>{"open 1", "1/1", "close"}))
         << "a refused table shows no progress";
 }
@@ -132,7 +132,9 @@ TEST(Report, ALostConnectionRefusesTheLaterBlocksAndTheReportCompletes)
     EXPECT_EQ(ReadFileBytes(path), "<QUERY_LABEL><label>1</label></QUERY_LABEL>\n<QUERY_LABEL></QUERY_LABEL>\n"
                                    "<QUERY_TABLE></QUERY_TABLE>\n<QUERY_LABEL></QUERY_LABEL>\nend\n");
     ExpectLogEntries("error.log",
-                     {"ERROR QUERY: kill connection_id()", "ERROR QUERY: select 2", "ERROR QUERY: select 3"});
+                     {"ERROR QUERY: kill connection_id()", "MySQL error 1927: Connection was killed",
+                      "ERROR QUERY: select 2", "MySQL error 2013: Lost connection to server during query",
+                      "ERROR QUERY: select 3", "MySQL error 2006: Server has gone away"});
     EXPECT_TRUE(connection.Close());
 }
 
@@ -149,7 +151,8 @@ TEST(Report, AFiftyMegabyteStatementIsRefusedAndTheCopyGoesOn)
     DatabaseBlocks blocks(connection, progress);
     EXPECT_EQ(GenerateReportText("t.html", blocks),
               "<p><QUERY_LABEL></QUERY_LABEL><QUERY_LABEL></QUERY_LABEL>");
-    ExpectLogEntries("error.log", {"ERROR QUERY: " + statement, "ERROR QUERY: select 'after'"});
+    ExpectLogEntries("error.log", {"ERROR QUERY: " + statement, "MySQL error 2006: Server has gone away",
+                                   "ERROR QUERY: select 'after'", "MySQL error 2006: Server has gone away"});
 }
 
 // A stop or a full disk in the middle of a large table: no file is left under either name. A stop,

@@ -55,7 +55,8 @@ TEST(StatementFault, AResultCutShortIsRefusedAndItsTableWritesNothing)
     WriteFileBytes("t.html", "<p><QUERY_TABLE NameFields=''>" + kLargeResult + "</QUERY_TABLE><QUERY_LABEL>select 1</QUERY_LABEL>");
 
     EXPECT_EQ(GenerateReportText("t.html", blocks), "<p><QUERY_TABLE NameFields=''></QUERY_TABLE><QUERY_LABEL></QUERY_LABEL>");
-    ExpectLogEntries("error.log", {"ERROR QUERY: " + kLargeResult, "ERROR QUERY: select 1"});
+    ExpectLogEntries("error.log", {"ERROR QUERY: " + kLargeResult, "MySQL error 2013: Lost connection to server during query",
+                                   "ERROR QUERY: select 1", "MySQL error 2006: Server has gone away"});
     EXPECT_EQ(ReadFileBytes("prnquery.log"), "");
     EXPECT_EQ(progress.events, std::vector<std::string>{});
 }
@@ -80,7 +81,8 @@ TEST(StatementFault, AResultLargerThanTheClientsMemoryIsRefused)
         },
         false);
     EXPECT_EQ(outcome, "refused");
-    ExpectLogEntries("error.log", {"ERROR QUERY: select seq, repeat('x', 200) from seq_1_to_2000000"});
+    ExpectLogEntries("error.log", {"ERROR QUERY: select seq, repeat('x', 200) from seq_1_to_2000000",
+                                   "MySQL error 2008: Client run out of memory"});
     EXPECT_EQ(ReadFileBytes("prnquery.log"), "");
 #endif
 }
@@ -92,7 +94,9 @@ TEST(StatementFault, AServerThatNeverAnswersRefusesTheConnectionInTime)
     DbConnection connection;
     EXPECT_FALSE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase, 1));
     ExpectLogEntries("error.log", {"ERROR CONNECT: Server=127.0.0.1,Port=" + std::to_string(proxy.Port()) +
-                                   ",User=reporter,DataBase=reportprint_test"});
+                                   ",User=reporter,DataBase=reportprint_test",
+                                   "MySQL error 2013: Lost connection to server at 'handshake: reading initial communication "
+                                   "packet', system error: 110"});
 }
 
 // The server ends the abandoned statement, so the connection serves the later blocks; a link that
@@ -125,7 +129,7 @@ TEST(StatementFault, AnAbandonedStatementIsRefusedAndTheRunGoesOn)
         EXPECT_EQ(connection.Query("select 2"), row.laterAccepted);
         std::vector<std::string> errors{"ERROR QUERY: " + row.statement, "Statement cancelled"};
         if (!row.laterAccepted)
-            errors.push_back("ERROR QUERY: select 2");
+            errors.insert(errors.end(), {"ERROR QUERY: select 2", "MySQL error 2006: Server has gone away"});
         ExpectLogEntries("error.log", errors);
     }
 }
@@ -144,7 +148,8 @@ TEST(StatementFault, TheResultsOfAProcedureAreReadToTheEnd)
               "<QUERY_TABLE><table><tr><td>Bolt</td><td>10</td></tr><tr><td>Nut</td><td></td></tr></table>"
               "</QUERY_TABLE><QUERY_LABEL></QUERY_LABEL><QUERY_LABEL><label>3</label></QUERY_LABEL>");
     ExpectLogEntries("prnquery.log", {"call parts_in_order()", "select 3"});
-    ExpectLogEntries("error.log", {"ERROR QUERY: call parts_then_failure()"});
+    ExpectLogEntries("error.log", {"ERROR QUERY: call parts_then_failure()",
+                                   "MySQL error 1146: Table 'reportprint_test.no_such_table' doesn't exist"});
 }
 
 }  // namespace

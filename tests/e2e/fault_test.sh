@@ -19,6 +19,7 @@ if w=$(window_named "$pid" "Выполнение запроса" 20); then
   report_file=$(ls "$dir"/temp/*.html 2>/dev/null | head -n 1)
   errors=$(cut -c 27- "$dir/error.log" 2>/dev/null | tr '\n' '|')
   if [ "$status" = 137 ]; then fail "the run did not end after Cancel"
+  elif [ "$status" != 1 ]; then fail "exit status $status, not 1 for a report with a refused statement"
   elif [ "$(cat "$report_file" 2>/dev/null)" != '<p><QUERY_LABEL></QUERY_LABEL><QUERY_LABEL><label>42</label></QUERY_LABEL>' ]; then
     fail "report: $(cat "$report_file" 2>/dev/null)"
   elif [ "$errors" != 'ERROR QUERY: select sleep(60)|Statement cancelled|' ]; then fail "error.log: $errors"

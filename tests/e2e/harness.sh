@@ -62,13 +62,13 @@ finish() {
 
 timestamp='(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}: '
 
-# expect SHOWN [FILES]: the program showed SHOWN windows, ended with 255, and left only FILES
-# (a pattern of names) in its folder.
+# expect SHOWN [FILES] [STATUS]: the program showed SHOWN windows, ended with STATUS (255 by
+# default), and left only FILES (a pattern of names) in its folder.
 expect() {
   local files
   files=$(ls -A "$dir" | grep -v -x -E "${2:-}" || true)
   if [ "$shown" != "$1" ]; then fail "$shown windows instead of $1 (status $status): $(head -c 300 "$dir.err" 2>/dev/null)"
-  elif [ "$status" != 255 ]; then fail "exit status $status"
+  elif [ "$status" != "${3:-255}" ]; then fail "exit status $status"
   elif [ -n "$files" ]; then fail "files were written: $files"
   else pass; fi
 }

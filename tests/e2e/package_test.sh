@@ -68,7 +68,7 @@ else
   status=$?
   report=$(find "$sample/temp" -name '*.html')
   row=$(printf '<td>Ёрш для труб</td><td align=right>12</td>' | iconv -f UTF-8 -t CP1251)
-  if [ "$status" != 255 ]; then fail "status $status: $(cat "$work/run.out")"
+  if [ "$status" != 0 ]; then fail "status $status: $(cat "$work/run.out")"
   elif [ -z "$report" ] || ! grep -q -F "$row" "$report"; then fail "report '$report': $(cat "$sample/error.log" 2>/dev/null)"
   else pass; fi
   mariadb --no-defaults --socket="$REPORTPRINT_TEST_DB_SOCKET" -uroot -e "drop database stock"

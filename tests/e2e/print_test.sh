@@ -107,7 +107,7 @@ print_case() {
 check_long_print() {
   local rows=$1 count page text missing=0 n
   count=$(pages)
-  if [ "$status" != 255 ]; then fail "exit status $status"; return; fi
+  if [ "$status" != 0 ]; then fail "exit status $status"; return; fi
   if [ -z "$count" ] || [ "$count" -lt 2 ]; then fail "pages: '$count' $(head -c 300 "$dir.err")"; return; fi
   for ((page = 1; page <= count; page++)); do
     text=$(page_text "$page")
@@ -184,7 +184,7 @@ run_printer "${connection[@]}" -f report.ini
 print_to_file
 finish
 text=$(page_text 1)
-if [ "$status" != 255 ]; then fail "exit status $status"
+if [ "$status" != 0 ]; then fail "exit status $status"
 elif [ "$(pages)" != 1 ]; then fail "pages: $(pages)"
 else
   absent=
@@ -200,7 +200,7 @@ report PrintMetod=1 "CaptionWindow=Пусто" "HeaderTemplate=Верх @PAGENUM
 run_printer "${connection[@]}" -f report.ini
 print_to_file
 finish
-if [ "$status" != 255 ]; then fail "exit status $status"
+if [ "$status" != 0 ]; then fail "exit status $status"
 elif [ "$(pages)" != 1 ]; then fail "pages: $(pages)"
 elif ! page_text 1 | grep -q "Верх 1/1" || ! page_text 1 | grep -q "Низ"; then fail "$(page_text 1)"
 else pass; fi
@@ -213,7 +213,7 @@ print_to_file
 finish
 # 25 mm is 70.9 points; the table's border and cell padding add a few.
 top=$(pdftotext -q -bbox -f 1 -l 1 "$dir/output.pdf" - 2>/dev/null | grep -m1 '<word' | sed -n 's/.*yMin="\([0-9.]*\)".*/\1/p')
-if [ "$status" != 255 ]; then fail "exit status $status"
+if [ "$status" != 0 ]; then fail "exit status $status"
 elif [ -z "$top" ] || ! awk -v y="$top" 'BEGIN { exit !(y > 70 && y < 90) }'; then fail "first line at $top pt"
 else pass; fi
 

@@ -11,17 +11,17 @@ start
 answered_run
 expect 1
 
-new_case "help shows the usage box"
+new_case "help shows the usage box and ends with 0"
 start --help
 answered_run
-expect 1
+expect 1 '' 0
 
 new_case "an empty settings path ends at once"
 start -f ""
 answered_run 5
 expect 0
 
-new_case "a missing caption adds one line to error.log"
+new_case "a missing caption and a missing template add their lines to error.log"
 printf 'old entry\r\nedited by hand' >"$dir/error.log"
 printf 'PrintMetod=2\r\nTemplateFile=absent.html\r\n' >"$dir/report.ini"
 start -f report.ini
@@ -30,7 +30,7 @@ expect 0 'report.ini|error.log'
 added=$(tail -c +26 "$dir/error.log")
 if [ "$(head -c 25 "$dir/error.log" | od -An -tx1)" != "$(printf 'old entry\r\nedited by hand' | od -An -tx1)" ]; then
   fail "the old bytes changed"
-elif ! [[ "$added" =~ ^${timestamp}"NOT EXISTS PARAMETER CaptionWindow INTO FILE report.ini"$ ]]; then
+elif ! [[ "$added" =~ ^${timestamp}"NOT EXISTS PARAMETER CaptionWindow INTO FILE report.ini"$'\n'${timestamp}"Not exists file absent.html"$ ]]; then
   fail "added: $added"
 elif [ "$(tail -c 1 "$dir/error.log" | od -An -tx1 | tr -d ' ')" != 0a ]; then
   fail "no line feed at the end"
@@ -60,7 +60,7 @@ LC_ALL=C.UTF-8 start -f "$name"
 answered_run 5
 expect 0 "$name|error.log"
 expected=$(printf 'NOT EXISTS PARAMETER CaptionWindow INTO FILE %s' "$name" | od -An -tx1 | tr -d ' \n')
-got=$(tail -c +27 "$dir/error.log" | head -c -1 | od -An -tx1 | tr -d ' \n')
+got=$(head -n 1 "$dir/error.log" | tail -c +27 | head -c -1 | od -An -tx1 | tr -d ' \n')
 if [ "$got" != "$expected" ]; then fail "logged bytes $got"; else pass; fi
 
 new_case "a working folder without write permission"

@@ -18,6 +18,7 @@ namespace {
 struct ProgramRun
 {
     bool result = false;
+    int exitStatus = 0;
     std::vector<RecordedDialogs::MessageBox> boxes;
     std::vector<wxString> otherDialogs;
 };
@@ -33,6 +34,7 @@ ProgramRun RunProgram(std::vector<std::string> arguments)
     RecordedDialogs dialogs;
     ProgramRun run;
     run.result = app.OnInit();
+    run.exitStatus = app.ExitStatus();
     app.OnExit();
     run.boxes = dialogs.boxes();
     run.otherDialogs = dialogs.otherDialogs();
@@ -58,35 +60,52 @@ struct RunCase
     const char* settings;  // "report.ini" in the working folder; nullptr: no such file
     std::vector<ExpectedBox> boxes;
     std::vector<std::string> errorLog;  // messages of the entries added to "error.log"
+    int exitStatus = 255;
 };
+
+// What the client library says when the default "localhost" finds no server on its socket.
+std::string NoLocalServer()
+{
+    const char* socket = std::getenv("MYSQL_UNIX_PORT");
+    return std::string("MySQL error 2002: Can't connect to local server through socket '") + (socket ? socket : "") +
+           "' (2)";
+}
 
 TEST(RunSequence, StopsWhereTheRunSaysWithoutADatabase)
 {
     const RunCase cases[] = {
         {"no arguments and no settings file", {}, nullptr, {{"", MissingFileUsage("ini//report01.ini"), ""}}, {}},
-        {"help", {"-h"}, "CaptionWindow=x\n", {{"", ProgramLogo() + "\nUsage: ", ""}}, {}},
-        {"help after valid options", {"-f", "report.ini", "--help"}, "", {{"", ProgramLogo() + "\nUsage: ", ""}}, {}},
+        {"help", {"-h"}, "CaptionWindow=x\n", {{"", ProgramLogo() + "\nUsage: ", ""}}, {}, 0},
+        {"help after valid options", {"-f", "report.ini", "--help"}, "", {{"", ProgramLogo() + "\nUsage: ", ""}}, {}, 0},
+        {"the version shows no box", {"--version", "-f", "report.ini"}, "", {}, {}, 0},
         {"an invalid option before help is reported and the run goes on", {"-x", "-h"}, nullptr,
          {{"", ProgramLogo() + "\nUsage: ", "Unknown option 'x'\n"}, {"", MissingFileUsage("ini//report01.ini"), ""}}, {}},
         {"an empty settings path ends the run silently", {"-f", ""}, nullptr, {}, {}},
         {"a settings file named on the command line that does not exist", {"-f", "ini/\xee\xf2\xf7\xb8\xf2.ini"}, nullptr,
          {{"", MissingFileUsage("ini/\xee\xf2\xf7\xb8\xf2.ini"), ""}}, {}},
         {"a settings path that is a folder", {"-f", "."}, nullptr, {{"", MissingFileUsage("."), ""}}, {}},
+        // A template that names no readable file no longer ends the run without a word.
         {"no CaptionWindow and no template", {"-f", "report.ini"}, "PrintMetod=0\r\nTemplateFile=absent.html\r\n", {},
-         {"NOT EXISTS PARAMETER CaptionWindow INTO FILE report.ini"}},
-        {"an empty settings file", {"-f", "report.ini"}, "", {}, {"NOT EXISTS PARAMETER CaptionWindow INTO FILE report.ini"}},
-        {"an empty caption is found and not logged", {"-f", "report.ini"}, "CaptionWindow=\nTemplateFile=\n", {}, {}},
-        {"a template that is a folder", {"-f", "report.ini"}, "CaptionWindow=c\nTemplateFile=.\n", {}, {}},
+         {"NOT EXISTS PARAMETER CaptionWindow INTO FILE report.ini", "Not exists file absent.html"}},
+        {"an empty settings file", {"-f", "report.ini"}, "", {},
+         {"NOT EXISTS PARAMETER CaptionWindow INTO FILE report.ini", "Not exists file "}},
+        {"an empty caption is found and not logged", {"-f", "report.ini"}, "CaptionWindow=\nTemplateFile=\n", {},
+         {"Not exists file "}},
+        {"a template that is a folder", {"-f", "report.ini"}, "CaptionWindow=c\nTemplateFile=.\n", {}, {"Not exists file ."}},
         {"the connection with a database", {"-f", "report.ini", "-s", "db.example", "-p", "3310", "-u", "bob"},
          "CaptionWindow=c\nTemplateFile=report.ini\n", {},
-         {"ERROR CONNECT: Server=db.example,Port=3310,User=bob,DataBase=mysql"}},
+         {"ERROR CONNECT: Server=db.example,Port=3310,User=bob,DataBase=mysql",
+          "MySQL error 2005: Unknown server host 'db.example'*"}},
         {"the connection without a database", {"-f", "report.ini", "-d", "", "-c", "office"},
          "CaptionWindow=c\nTemplateFile=report.ini\n", {},
-         {"ERROR CONNECT: Server=localhost,Port=3306,User=root@office,DataBase="}},
+         {"ERROR CONNECT: Server=localhost,Port=3306,User=root@office,DataBase=", NoLocalServer()}},
         {"a port beyond 32 bits is refused and the run goes on", {"-p", "4294967297", "-f", "report.ini"},
          "CaptionWindow=c\nTemplateFile=report.ini\n",
          {{"", ProgramLogo() + "\nUsage: ", "'4294967297' is not a correct numeric value for option 'port'.\n"}},
-         {"ERROR CONNECT: Server=localhost,Port=3306,User=root,DataBase=mysql"}},
+         {"ERROR CONNECT: Server=localhost,Port=3306,User=root,DataBase=mysql", NoLocalServer()}},
+        // A mark that an editor put in front of the first key: the key is still found.
+        {"a settings file that begins with a UTF-8 byte order mark", {"-f", "report.ini"},
+         "\xef\xbb\xbfPrintMetod=2\nCaptionWindow=c\nTemplateFile=absent.html\n", {}, {"Not exists file absent.html"}},
     };
     for (const RunCase& row : cases)
     {
@@ -96,6 +115,7 @@ TEST(RunSequence, StopsWhereTheRunSaysWithoutADatabase)
             WriteFileBytes("report.ini", row.settings);
         const ProgramRun run = RunProgram(row.arguments);
         EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.exitStatus, row.exitStatus);
         EXPECT_TRUE(run.otherDialogs.empty());
         ASSERT_EQ(run.boxes.size(), row.boxes.size());
         for (size_t i = 0; i < run.boxes.size(); ++i)
@@ -119,8 +139,8 @@ TEST(RunSequence, ALogThatCannotBeWrittenIsShownAndTheRunGoesOn)
     ::mkdir("error.log", 0755);
     const ProgramRun run = RunProgram({"-f", "report.ini"});
     EXPECT_FALSE(run.result);
-    // One box for the missing caption, one for the failed connection after it.
-    ASSERT_EQ(run.boxes.size(), 2u);
+    // One box for the missing caption, one for the failed connection after it and one for its reason.
+    ASSERT_EQ(run.boxes.size(), 3u);
     for (const RecordedDialogs::MessageBox& box : run.boxes)
     {
         EXPECT_EQ(box.caption, "Message");
@@ -161,14 +181,19 @@ TEST(RunSequence, GenerateOnlyWritesTheReportFileAndEnds)
         std::string settings;      // TemplateFile follows
         bool tempFolder;
         std::vector<std::string> errorLog;
+        int exitStatus;  // 1: the report is complete but for a refused statement
     } cases[] = {
-        {"into temp", "stock", "PrintMetod=2\nCaptionWindow=c\n", true, {}},
+        {"into temp", "stock", "PrintMetod=2\nCaptionWindow=c\n", true, {}, 0},
         {"NotCreateTempFile does not keep it in memory", "stock", "PrintMetod=2abc\r\nNotCreateTempFile=1\r\nCaptionWindow=c\r\n",
-         true, {}},
-        {"no temp folder", "stock", "PrintMetod=+2\nCaptionWindow=c\n", false, {"Not exists directory temp!"}},
+         true, {}, 0},
+        {"no temp folder", "stock", "PrintMetod=+2\nCaptionWindow=c\n", false, {"Not exists directory temp!"}, 0},
         // The progress dialog of a table without rows, and of an UPDATE without fields.
         {"empty results and refused statements", "edge_blocks", "PrintMetod=2\nCaptionWindow=c\n", true,
-         {"ERROR QUERY: select * from no_such_table", "ERROR QUERY: select * from no_such_table"}},
+         {"ERROR QUERY: select * from no_such_table",
+          "MySQL error 1146: Table 'reportprint_test.no_such_table' doesn't exist",
+          "ERROR QUERY: select * from no_such_table",
+          "MySQL error 1146: Table 'reportprint_test.no_such_table' doesn't exist"},
+         1},
     };
     for (const auto& row : cases)
     {
@@ -180,6 +205,7 @@ TEST(RunSequence, GenerateOnlyWritesTheReportFileAndEnds)
         WriteFileBytes("report.ini", row.settings + "TemplateFile=" + folderOfCase + "template.html\n");
         const ProgramRun run = RunProgram(FixtureLogin());
         EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.exitStatus, row.exitStatus);
         EXPECT_TRUE(run.boxes.empty());
         EXPECT_TRUE(run.otherDialogs.empty());
         const std::string reportFolder = row.tempFolder ? "temp" : ".";
@@ -202,8 +228,10 @@ TEST(RunSequence, ARefusedLoginEndsTheRunWithoutAReport)
     EXPECT_FALSE(run.result);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_TRUE(ReportFiles("temp").empty());
+    EXPECT_EQ(run.exitStatus, 255);
     ExpectLogEntries("error.log", {"ERROR CONNECT: Server=127.0.0.1,Port=" + arguments[3] +
-                                   ",User=reporter,DataBase=reportprint_test"});
+                                   ",User=reporter,DataBase=reportprint_test",
+                                   "MySQL error 1045: Access denied for user 'reporter'@'localhost' (using password: YES)"});
 }
 
 // A server that accepts and never answers: the run ends after the timeout of the settings, with
@@ -219,8 +247,11 @@ TEST(RunSequence, ASilentServerEndsTheRunAfterTheConnectTimeout)
     const ProgramRun run = RunProgram(arguments);
     EXPECT_FALSE(run.result);
     EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(run.exitStatus, 255);
     ExpectLogEntries("error.log", {"ERROR CONNECT: Server=127.0.0.1,Port=" + arguments[3] +
-                                   ",User=reporter,DataBase=reportprint_test"});
+                                   ",User=reporter,DataBase=reportprint_test",
+                                   "MySQL error 2013: Lost connection to server at 'handshake: reading initial "
+                                   "communication packet', system error: 110"});
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ std::vector<std::string> LogLines(const std::string& path)
 
 bool IsLogEntry(const std::string& line, const std::string& message)
 {
+    if (!message.empty() && message.back() == '*')
+        return line.size() >= 26 + message.size() - 1 && IsLogEntry(line.substr(0, 26 + message.size() - 1),
+                                                                   message.substr(0, message.size() - 1));
     static const std::regex timestamp(
         "(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
         "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}: ");

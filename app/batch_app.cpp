@@ -1,0 +1,88 @@
+#include "app/batch_app.h"
+
+#include "app/terminal_progress.h"
+#include "app/terminal_text.h"
+#include "print/print_texts.h"
+#include "print/printing.h"
+#include "report/interruption.h"
+#include "settings/log_file.h"
+
+#include <wx/msgout.h>
+
+namespace {
+
+// Holds what the command-line parser says until it is known whether that is the usage asked
+// for, which belongs on stdout, or a complaint, which belongs on stderr.
+class HeldMessages : public wxMessageOutput
+{
+public:
+    void Output(const wxString& text) override { m_text += text; }
+    const wxString& Text() const { return m_text; }
+
+private:
+    wxString m_text;
+};
+
+class TerminalMessages : public wxMessageOutput
+{
+public:
+    void Output(const wxString& text) override
+    {
+        WriteTerminalText(stderr, text.EndsWith("\n") ? text : text + "\n");
+    }
+};
+
+}  // namespace
+
+BatchApp::~BatchApp() = default;
+
+bool BatchApp::OnInit()
+{
+    delete wxMessageOutput::Set(new HeldMessages);
+    SetLogFailureHandler([](const std::string& text) { WriteTerminalBytes(stderr, text + "\n"); });
+    SetErrorLogEcho([](const std::string& message) { WriteTerminalBytes(stderr, message + "\n"); });
+    // As on a display, so that every text the run shows is the same.
+    UseRussianPrintTexts();
+    m_exitStatus = m_run.Run(argc, argv, *this).exitStatus;
+    return true;
+}
+
+int BatchApp::OnExit()
+{
+    m_run.Forget();
+    return 0;
+}
+
+void BatchApp::CommandLineParsed(bool helpAsked)
+{
+    auto* held = dynamic_cast<HeldMessages*>(wxMessageOutput::Get());
+    const wxString text = held ? held->Text() : wxString();
+    delete wxMessageOutput::Set(new TerminalMessages);
+    if (!text.empty())
+        WriteTerminalText(helpAsked ? stdout : stderr, text.EndsWith("\n") ? text : text + "\n");
+}
+
+bool BatchApp::PreparePrinting(PrintMethod method, const std::string&, const std::string&, const std::string&)
+{
+    if (method == PrintMethod::GenerateOnly)
+        return true;
+    WriteTerminalText(stderr, wxString(L"Для предварительного просмотра и печати нужен дисплей (X-сервер), "
+                                       L"а его нет. Без дисплея отчёт можно только записать в файл: "
+                                       L"PrintMetod=2 в файле настроек.\n"));
+    return false;
+}
+
+std::unique_ptr<RowProgress> BatchApp::MakeRowProgress(const wxString&)
+{
+    return MakeTerminalProgress(stderr);
+}
+
+bool BatchApp::OutputReport(PrintMethod, const std::string&, const std::string&, const std::string&)
+{
+    return false;
+}
+
+bool BatchApp::InterruptibleWait::Continue(std::chrono::milliseconds)
+{
+    return !InterruptionRequested();
+}

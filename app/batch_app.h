@@ -1,0 +1,41 @@
+// The application object without a display: the same run, with no GTK, its messages on the
+// terminal; it can only write the report file.
+#pragma once
+
+#include "app/report_run.h"
+#include "db/statement_wait.h"
+
+#include <wx/app.h>
+
+class BatchApp : public wxAppConsole, private RunShell
+{
+public:
+    BatchApp() = default;
+    ~BatchApp() override;
+
+    // The whole run; the process's exit status comes from OnRun.
+    bool OnInit() override;
+    int OnRun() override { return m_exitStatus; }
+    int OnExit() override;
+
+private:
+    void CommandLineParsed(bool helpAsked) override;
+    bool PreparePrinting(PrintMethod method, const std::string& caption, const std::string& headerTemplate,
+                         const std::string& footerTemplate) override;
+    std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
+    StatementWait& StatementWaiting() override { return m_statementWait; }
+    bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
+                      const std::string& reportText) override;
+
+    // Nothing is shown and no timeout cuts a long statement short; only a stop request ends it.
+    class InterruptibleWait : public StatementWait
+    {
+    public:
+        bool Continue(std::chrono::milliseconds elapsed) override;
+        void Finished() override {}
+    };
+
+    ReportRun m_run;
+    InterruptibleWait m_statementWait;
+    int m_exitStatus = kNothingMade;
+};

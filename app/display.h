@@ -1,0 +1,6 @@
+// Whether the program can show windows at all.
+#pragma once
+
+// True when a Wayland display is named, or the X display that DISPLAY names can be opened. A
+// DISPLAY that names no reachable server counts as none.
+bool CanOpenDisplay();

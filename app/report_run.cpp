@@ -1,0 +1,171 @@
+#include "app/report_run.h"
+
+#include "app/command_line.h"
+#include "app/interrupt_signals.h"
+#include "app/process_arguments.h"
+#include "print/printing.h"
+#include "report/interruption.h"
+#include "report/report_generation.h"
+#include "report/row_progress.h"
+#include "settings/log_file.h"
+#include "settings/settings_file.h"
+
+#include <cstdio>
+
+#include <unistd.h>
+#include <wx/cmdline.h>
+#include <wx/intl.h>
+#include <wx/time.h>
+
+namespace {
+
+// Seconds; a missing, zero or negative value keeps the default.
+std::uint32_t ConnectTimeoutFromSetting(const std::string& value)
+{
+    const int seconds = ReadSettingNumber(value);
+    return seconds > 0 ? static_cast<std::uint32_t>(seconds) : kDefaultConnectTimeoutSeconds;
+}
+
+bool IsReadableFile(const std::string& path)
+{
+    return IsExistingFile(path) && access(path.c_str(), R_OK) == 0;
+}
+
+}  // namespace
+
+ReportRun::~ReportRun()
+{
+    delete m_parser;
+}
+
+RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
+{
+    RunOutcome outcome;
+    if (!ParseCommandLine(argc, argv, shell))
+    {
+        outcome.exitStatus = kRunSucceeded;
+        return outcome;
+    }
+    if (m_settingsPath.empty())
+        return outcome;
+    if (!IsExistingFile(m_settingsPath))
+    {
+        ShowMissingFileUsage(*m_parser, m_settingsPath);
+        return outcome;
+    }
+
+    const PrintMethod method =
+        PrintMethodFromSetting(ReadSettingNumber(ReadParameter(m_settingsPath, "PrintMetod", false)));
+    const std::string headerTemplate = ReadParameter(m_settingsPath, "HeaderTemplate", false);
+    const std::string footerTemplate = ReadParameter(m_settingsPath, "FooterTemplate", false);
+    const std::string templatePath = ReadParameter(m_settingsPath, "TemplateFile", false);
+    const std::string caption = ReadParameter(m_settingsPath, "CaptionWindow", true);
+
+    if (!shell.PreparePrinting(method, caption, headerTemplate, footerTemplate))
+        return outcome;
+
+    if (!IsReadableFile(templatePath))
+    {
+        WriteLogLine("Not exists file " + templatePath, kErrorLog);
+        return outcome;
+    }
+
+    const std::uint32_t connectTimeout =
+        ConnectTimeoutFromSetting(ReadParameter(m_settingsPath, "ConnectTimeout", false));
+    if (!m_connection.Connect(m_server, static_cast<std::uint32_t>(m_port), m_user, m_password,
+                              m_host, m_database, connectTimeout))
+        return outcome;
+    m_connection.SetStatementWait(&shell.StatementWaiting());
+
+    // Read only now that the server has accepted the connection.
+    const std::string notCreateTempFile = ReadParameter(m_settingsPath, "NotCreateTempFile", false);
+    std::string reportPath;
+    const bool inMemory = method != PrintMethod::GenerateOnly && notCreateTempFile == "1";
+    if (inMemory)
+        m_reportText = ProcessToString(templatePath, shell);
+    else
+        reportPath = ProcessToFile(templatePath, shell);
+
+    const bool output = shell.OutputReport(method, notCreateTempFile, reportPath, m_reportText);
+
+    // The preview window lives on in the event loop, but never with the connection open.
+    m_connection.SetStatementWait(nullptr);
+    const bool refused = m_connection.RefusedStatements() > 0;
+    m_connection.Close();
+
+    const bool done = method == PrintMethod::GenerateOnly ? !reportPath.empty() : output;
+    if (done)
+        outcome.exitStatus = refused ? kRunIncomplete : kRunSucceeded;
+    // After a direct print no window of the program is left, so the run ends whatever happened.
+    outcome.previewOpen = method == PrintMethod::Preview && output;
+    return outcome;
+}
+
+void ReportRun::Forget()
+{
+    m_server.clear();
+    m_user.clear();
+    m_password.clear();
+    m_host.clear();
+    m_database.clear();
+    m_settingsPath.clear();
+    m_reportText.clear();
+    delete m_parser;
+    m_parser = nullptr;
+}
+
+bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
+{
+    delete m_parser;
+    m_parser = new wxCmdLineParser(argc, argv);
+    DeclareOptions(*m_parser);
+    // Before anything can wait for the user: a command-line error shows its box from within Parse.
+    // The library has its own copy of the arguments by now; the process list shows the original.
+    HideProcessPassword();
+    const int parsed = m_parser->Parse(true);
+    shell.CommandLineParsed(parsed == -1);
+
+    if (parsed == -1)
+        return false;
+    if (parsed == 0 && m_parser->Found(wxGetTranslation("version")))
+    {
+        std::printf("%s\n", ProgramVersion().c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    const CommandLineValues values = TakeOptionValues(*m_parser);
+    m_server = values.server;
+    m_port = values.port;
+    m_user = values.user;
+    m_password = values.password;
+    m_host = values.host;
+    m_database = values.database;
+    m_settingsPath = values.settingsPath;
+    return true;
+}
+
+std::string ReportRun::ProcessToFile(const std::string& templatePath, RunShell& shell)
+{
+    std::string reportPath;
+    {
+        const std::unique_ptr<RowProgress> progress = shell.MakeRowProgress(L"Запись результата в файл");
+        DatabaseBlocks blocks(m_connection, *progress);
+        const ReportFileSignals signals;
+        // The report is named with the local time in seconds, as the class library counts it.
+        reportPath = GenerateReportFile(templatePath, static_cast<std::uint32_t>(wxGetLocalTime()), blocks);
+    }
+    // The unfinished file is gone by now; the run ends as the signal asked.
+    if (InterruptionRequested())
+    {
+        m_connection.Close();
+        EndByInterruptSignal();
+    }
+    return reportPath;
+}
+
+std::string ReportRun::ProcessToString(const std::string& templatePath, RunShell& shell)
+{
+    const std::unique_ptr<RowProgress> progress = shell.MakeRowProgress(L"Обработка результата в памяти");
+    DatabaseBlocks blocks(m_connection, *progress);
+    return GenerateReportText(templatePath, blocks);
+}

@@ -1,0 +1,83 @@
+// The run sequence, the same with and without a display: command line, settings, connection,
+// report, and its hand-over to whatever shows or prints it.
+#pragma once
+
+#include "db/db_connection.h"
+
+#include <memory>
+#include <string>
+
+#include <wx/string.h>
+
+class RowProgress;
+class StatementWait;
+class wxCmdLineParser;
+enum class PrintMethod;
+
+// Exit statuses: the run did its job; the report was made but a block's statement was refused;
+// no report was made or printed.
+constexpr int kRunSucceeded = 0;
+constexpr int kRunIncomplete = 1;
+constexpr int kNothingMade = 255;
+
+// What the run needs of its surroundings: windows on a display, the terminal without one.
+class RunShell
+{
+public:
+    virtual ~RunShell() = default;
+    // Parsing has shown what it had to say (through wxMessageOutput); helpAsked tells whether
+    // that was the usage asked for.
+    virtual void CommandLineParsed(bool helpAsked) = 0;
+    // Makes what previews or prints the report; false, after saying why, when the method needs
+    // something this run lacks.
+    virtual bool PreparePrinting(PrintMethod method, const std::string& caption,
+                                 const std::string& headerTemplate, const std::string& footerTemplate) = 0;
+    virtual std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) = 0;
+    virtual StatementWait& StatementWaiting() = 0;
+    // True when a preview window is open or the report went out to the printer; GenerateOnly
+    // only releases what PreparePrinting made.
+    virtual bool OutputReport(PrintMethod method, const std::string& notCreateTempFile,
+                              const std::string& reportPath, const std::string& reportText) = 0;
+};
+
+struct RunOutcome
+{
+    bool previewOpen = false;
+    // Once the preview is closed, when one is open.
+    int exitStatus = kNothingMade;
+};
+
+class ReportRun
+{
+public:
+    ReportRun() = default;
+    ReportRun(const ReportRun&) = delete;
+    ReportRun& operator=(const ReportRun&) = delete;
+    ~ReportRun();
+
+    // argc and argv: the process arguments as the class library holds them.
+    RunOutcome Run(int argc, wxChar** argv, RunShell& shell);
+
+    // After the event loop: forgets the option texts and releases the parser.
+    void Forget();
+
+private:
+    // False when the run ends here: help or the version was asked for.
+    bool ParseCommandLine(int argc, wxChar** argv, RunShell& shell);
+
+    // The report of the template in a new file in "temp" (its path is returned, empty when there
+    // is none; SIGTERM or SIGINT while it is written ends the process), or in memory.
+    std::string ProcessToFile(const std::string& templatePath, RunShell& shell);
+    std::string ProcessToString(const std::string& templatePath, RunShell& shell);
+
+    wxCmdLineParser* m_parser = nullptr;
+    DbConnection m_connection;
+    std::string m_server;
+    std::string m_user;
+    std::string m_password;
+    std::string m_host;
+    std::string m_database;
+    std::string m_settingsPath;
+    std::string m_reportText;
+    int m_port = 0;
+};

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Runs the real program as a script or a cron job would: without a display, its exit status and
+# its stderr as the only account of what happened; then the same good run under the X server
+# named by DISPLAY, and under a pseudo-terminal for the progress line.
+set -u
+program=$(realpath "$1")
+templates=$(realpath "$(dirname "$0")/../data/templates")
+# shellcheck source=harness.sh
+source "$(dirname "$0")/harness.sh"
+: "${REPORTPRINT_TEST_DB_PORT:?the batch tests need the test database of scripts/test}"
+connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Rep0rt-pass -d reportprint_test)
+
+# batch_run ARGS...: the program in $dir with no display at all, under a UTF-8 locale, ended
+# after 30 s at the latest; sets $status.
+batch_run() {
+  (cd "$dir" && exec env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 timeout 30 "$program" "$@" \
+    >"$dir.out" 2>"$dir.err")
+  status=$?
+}
+
+# settings LINES...: report.ini of the lines and a temp folder.
+settings() {
+  printf '%s\r\n' "$@" >"$dir/report.ini"
+  mkdir -p "$dir/temp"
+}
+
+report_file() { ls "$dir"/temp/*.html 2>/dev/null | head -n 1; }
+logged() { cut -c 27- "$dir/error.log" 2>/dev/null; }
+
+# check_run EXPECTED_STATUS: fails when the status differs or the password shows anywhere.
+check_run() {
+  if [ "$status" != "$1" ]; then fail "exit status $status, not $1: $(head -c 300 "$dir.err")"; return 1; fi
+  if grep -q -r -F Rep0rt-pass "$dir" "$dir.out" "$dir.err" --exclude=report.ini 2>/dev/null; then
+    fail "the password was written"; return 1
+  fi
+  return 0
+}
+
+new_case "a good generate-only run writes the exact report and ends with 0"
+settings PrintMetod=2 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
+batch_run "${connection[@]}" -f report.ini
+if check_run 0; then
+  if ! cmp -s "$(report_file)" "$templates/stock/expected.html"; then fail "report differs"
+  elif [ -s "$dir.err" ] || [ -e "$dir/error.log" ]; then fail "stderr or error.log: $(cat "$dir.err")"
+  else pass; fi
+fi
+
+new_case "a settings file with a UTF-8 byte order mark runs as without it"
+settings $'\xef\xbb\xbfPrintMetod=2' CaptionWindow=c "TemplateFile=$templates/stock/template.html"
+batch_run "${connection[@]}" -f report.ini
+if check_run 0; then
+  if ! cmp -s "$(report_file)" "$templates/stock/expected.html"; then fail "report differs"; else pass; fi
+fi
+
+new_case "a refused statement leaves the report complete and ends with 1"
+settings PrintMetod=2 CaptionWindow=c "TemplateFile=$templates/edge_blocks/template.html"
+batch_run "${connection[@]}" -f report.ini
+reason="MySQL error 1146: Table 'reportprint_test.no_such_table' doesn't exist"
+if check_run 1; then
+  if ! cmp -s "$(report_file)" "$templates/edge_blocks/expected.html"; then fail "report differs"
+  elif [ "$(cat "$dir.err")" != "$(logged)" ]; then fail "stderr is not the log: $(cat "$dir.err")"
+  elif [ "$(logged | sed -n 2p)" != "$reason" ]; then fail "reason: $(logged)"
+  else pass; fi
+fi
+
+new_case "a refused login says why on stderr and in error.log, and ends with 255"
+settings PrintMetod=2 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
+batch_run -s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Wr0ng-secret -d reportprint_test -f report.ini
+expected="ERROR CONNECT: Server=127.0.0.1,Port=$REPORTPRINT_TEST_DB_PORT,User=reporter,DataBase=reportprint_test
+MySQL error 1045: Access denied for user 'reporter'@'localhost' (using password: YES)"
+if check_run 255; then
+  if [ "$(logged)" != "$expected" ]; then fail "error.log: $(logged)"
+  elif [ "$(cat "$dir.err")" != "$expected" ]; then fail "stderr: $(cat "$dir.err")"
+  elif grep -q -r Wr0ng "$dir" "$dir.err" --exclude=report.ini; then fail "the password was written"
+  elif [ -n "$(report_file)" ]; then fail "a report was written"
+  else pass; fi
+fi
+
+new_case "a missing template is named and ends with 255"
+settings PrintMetod=2 CaptionWindow=c TemplateFile=absent.html
+batch_run "${connection[@]}" -f report.ini
+if check_run 255; then
+  if [ "$(logged)" != "Not exists file absent.html" ] || [ "$(cat "$dir.err")" != "Not exists file absent.html" ]; then
+    fail "error.log: $(logged); stderr: $(cat "$dir.err")"
+  else pass; fi
+fi
+
+new_case "a missing settings file shows the usage on stderr in UTF-8 and ends with 255"
+batch_run -f missing.ini
+if check_run 255; then
+  if [ "$(head -n 1 "$dir.err")" != "Файл missing.ini не существует." ]; then fail "stderr: $(head -n 3 "$dir.err")"
+  elif ! grep -q -- "--password=<str>" "$dir.err" || [ -s "$dir.out" ]; then fail "no usage on stderr alone"
+  else pass; fi
+fi
+
+new_case "a preview needs a display, and the message says what works without one"
+settings PrintMetod=0 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
+batch_run "${connection[@]}" -f report.ini
+if check_run 255; then
+  if ! grep -q "PrintMetod=2" "$dir.err"; then fail "stderr: $(cat "$dir.err")"
+  elif [ -n "$(report_file)" ]; then fail "a report was written"
+  else pass; fi
+fi
+
+new_case "--version prints the name and version on stdout"
+batch_run --version
+if check_run 0; then
+  if [ "$(cat "$dir.out")" != "reportprint 1.1" ] || [ -s "$dir.err" ]; then fail "stdout: $(cat "$dir.out")"; else pass; fi
+fi
+
+new_case "--help prints the usage on stdout"
+batch_run --help
+if check_run 0; then
+  if ! grep -q -- "--version" "$dir.out" || [ -s "$dir.err" ]; then fail "stdout: $(head -n 3 "$dir.out")"; else pass; fi
+fi
+
+# Long enough for the progress to appear, which it does only after a third of a second.
+large_template() {
+  printf '<QUERY_TABLE>select seq, repeat(%s, 10) from seq_1_to_2000000</QUERY_TABLE>' "'x'" >"$dir/large.html"
+}
+
+new_case "under a pseudo-terminal the progress line ends with the final count"
+large_template
+settings PrintMetod=2 CaptionWindow=c TemplateFile=large.html
+(cd "$dir" && env -u DISPLAY LC_ALL=C.UTF-8 timeout 60 script -q -e -c "$(printf '%q ' "$program" "${connection[@]}" -f report.ini)" \
+  /dev/null >"$dir.out" 2>&1)
+status=$?
+last=$(tr '\r' '\n' <"$dir.out" | grep -a 'Всего записей' | tail -n 1 | tr -d '\n')
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.out")"
+elif [ "$last" != "Всего записей 2000000, обработано 2000000" ]; then fail "last progress line: $last"
+else pass; fi
+
+new_case "with a display the good run keeps its progress dialog and ends with 0"
+large_template
+settings PrintMetod=2 CaptionWindow=c TemplateFile=large.html
+start "${connection[@]}" -f report.ini
+if window_named "$pid" "Запись результата в файл" 30 >/dev/null; then
+  finish
+  if [ "$status" != 0 ]; then fail "exit status $status"
+  elif [ -z "$(report_file)" ]; then fail "no report"
+  else pass; fi
+else
+  finish
+  fail "no progress dialog (status $status)"
+fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" = 0 ]
