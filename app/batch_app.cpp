@@ -62,7 +62,8 @@ void BatchApp::CommandLineParsed(bool helpAsked)
         WriteTerminalText(helpAsked ? stdout : stderr, text.EndsWith("\n") ? text : text + "\n");
 }
 
-bool BatchApp::PreparePrinting(PrintMethod method, const std::string&, const std::string&, const std::string&)
+bool BatchApp::PreparePrinting(PrintMethod method, const std::string&, const std::string&, const std::string&,
+                               const std::string&)
 {
     if (method == PrintMethod::GenerateOnly)
         return true;

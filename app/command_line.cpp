@@ -36,6 +36,15 @@ const OptionDeclaration kOptions[] = {
     {L"d", L"database", L"название базы(mysql)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
     {L"f", L"file", L"\tфайл с настройками для печати(report01.ini)", wxCMD_LINE_OPTION,
      wxCMD_LINE_VAL_STRING, 0},
+    {L"", L"socket", L"сокет сервера вместо TCP", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
+    {L"", L"ssl", L"\tсоединение только через TLS", wxCMD_LINE_SWITCH, wxCMD_LINE_VAL_NONE, 0},
+    {L"", L"ssl-ca", L"сертификат центра сертификации (TLS)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
+    {L"", L"ssl-cert", L"сертификат клиента (TLS)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
+    {L"", L"ssl-key", L"ключ клиента (TLS)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
+    {L"", L"ssl-verify-server-cert", L"проверять сертификат и имя сервера", wxCMD_LINE_SWITCH,
+     wxCMD_LINE_VAL_NONE, 0},
+    {L"", L"defaults-file", L"файл параметров соединения, группы [client] и [reportprint]",
+     wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
 };
 
 // An empty text is never looked up: a loaded catalogue answers it with its own header.
@@ -50,6 +59,12 @@ std::string TakeText(const wxCmdLineParser& parser, const char* longName, const 
     if (!parser.Found(wxGetTranslation(longName), &value) && *defaultText != '\0')
         value = wxGetTranslation(defaultText);
     return BytesFromWxString(value);
+}
+
+// A port above the largest TCP port would wrap into another port (98701 into 33165).
+bool IsAcceptedPort(long port)
+{
+    return port >= INT_MIN && port <= kHighestPort;
 }
 
 void ShowOutOfRangePort(const wxCmdLineParser& parser, long port)
@@ -96,8 +111,7 @@ CommandLineValues TakeOptionValues(const wxCmdLineParser& parser)
     long port = 0;
     if (parser.Found(wxGetTranslation("port"), &port))
     {
-        // A port above the largest TCP port would wrap into another port (98701 into 33165).
-        if (port >= INT_MIN && port <= kHighestPort)
+        if (IsAcceptedPort(port))
             values.port = static_cast<int>(port);
         else
             ShowOutOfRangePort(parser, port);
@@ -108,6 +122,25 @@ CommandLineValues TakeOptionValues(const wxCmdLineParser& parser)
     values.database = TakeText(parser, "database", "mysql");
     values.settingsPath = TakeText(parser, "file", "ini//report01.ini");
     return values;
+}
+
+ConnectionArguments TakeConnectionArguments(const wxCmdLineParser& parser)
+{
+    ConnectionArguments arguments;
+    arguments.socket = TakeText(parser, "socket", "");
+    arguments.ssl = parser.Found(wxGetTranslation("ssl"));
+    arguments.sslCa = TakeText(parser, "ssl-ca", "");
+    arguments.sslCert = TakeText(parser, "ssl-cert", "");
+    arguments.sslKey = TakeText(parser, "ssl-key", "");
+    arguments.verifyServerCert = parser.Found(wxGetTranslation("ssl-verify-server-cert"));
+    arguments.defaultsFile = TakeText(parser, "defaults-file", "");
+    long port = 0;
+    arguments.given.server = parser.Found(wxGetTranslation("server"));
+    arguments.given.port = parser.Found(wxGetTranslation("port"), &port) && IsAcceptedPort(port);
+    arguments.given.user = parser.Found(wxGetTranslation("user"));
+    arguments.given.password = parser.Found(wxGetTranslation("password"));
+    arguments.given.database = parser.Found(wxGetTranslation("database"));
+    return arguments;
 }
 
 void ShowMissingFileUsage(wxCmdLineParser& parser, const std::string& settingsPath)

@@ -20,6 +20,24 @@ struct CommandLineValues
     std::string settingsPath;
 };
 
+// The connection's TLS, socket and option file; empty or false when not given.
+struct ConnectionArguments
+{
+    std::string socket;
+    bool ssl = false;
+    std::string sslCa;
+    std::string sslCert;
+    std::string sslKey;
+    bool verifyServerCert = false;
+    std::string defaultsFile;
+    // Which login values the command line gave (a refused port counts as none), so that an
+    // option file may give the others.
+    struct
+    {
+        bool server = false, port = false, user = false, password = false, database = false;
+    } given;
+};
+
 // The program's name and version, "reportprint 1.1", as --version prints it.
 std::string ProgramVersion();
 
@@ -33,6 +51,7 @@ void DeclareOptions(wxCmdLineParser& parser);
 // The values after Parse. A port above 65535 is refused like a value that is no number: the
 // usage and the parser's numeric-value message are shown, and the port keeps its default.
 CommandLineValues TakeOptionValues(const wxCmdLineParser& parser);
+ConnectionArguments TakeConnectionArguments(const wxCmdLineParser& parser);
 
 // Shows the usage headed by "Файл <path> не существует." and a blank line.
 void ShowMissingFileUsage(wxCmdLineParser& parser, const std::string& settingsPath);

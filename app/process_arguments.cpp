@@ -11,8 +11,9 @@ char** g_argv = nullptr;
 
 // The options that take a value, by short and by long name; "help" is the only switch.
 constexpr const char* kShortValueOptions = "spuacdf";
-constexpr const char* kLongValueOptions[] = {"server", "port", "user", "password",
-                                             "host", "database", "file"};
+constexpr const char* kLongValueOptions[] = {"server", "port",   "user",    "password",     "host",
+                                             "database", "file", "socket", "ssl-ca", "ssl-cert",
+                                             "ssl-key",  "defaults-file"};
 
 bool IsLongValueOption(const std::string& name)
 {

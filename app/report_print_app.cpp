@@ -60,9 +60,9 @@ int ReportPrintApp::OnRun()
 void ReportPrintApp::CommandLineParsed(bool) {}
 
 bool ReportPrintApp::PreparePrinting(PrintMethod, const std::string& caption, const std::string& headerTemplate,
-                                     const std::string& footerTemplate)
+                                     const std::string& footerTemplate, const std::string& reportCharset)
 {
-    m_printing = CreatePrinting(caption, headerTemplate, footerTemplate);
+    m_printing = CreatePrinting(caption, headerTemplate, footerTemplate, reportCharset);
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include "app/command_line.h"
 #include "app/interrupt_signals.h"
 #include "app/process_arguments.h"
+#include "db/server_charset.h"
 #include "print/printing.h"
+#include "print/report_document.h"
 #include "report/interruption.h"
 #include "report/report_generation.h"
 #include "report/row_progress.h"
@@ -11,6 +13,7 @@
 #include "settings/settings_file.h"
 
 #include <cstdio>
+#include <fstream>
 
 #include <unistd.h>
 #include <wx/cmdline.h>
@@ -29,6 +32,34 @@ std::uint32_t ConnectTimeoutFromSetting(const std::string& value)
 bool IsReadableFile(const std::string& path)
 {
     return IsExistingFile(path) && access(path.c_str(), R_OK) == 0;
+}
+
+// Enough for any document head; the declaration must stand before the body.
+constexpr std::size_t kCharsetScan = 1 << 20;
+
+// The charset the template declares, read the way the preview reads the report; empty for none.
+std::string TemplateCharset(const std::string& templatePath)
+{
+    std::ifstream file(templatePath, std::ios::binary);
+    std::string head(kCharsetScan, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    return DeclaredCharset(head);
+}
+
+// The settings' ConnectionCharset, else the server's name for the template's charset, else
+// Windows-1251, so that statements and values are in the report's own encoding.
+std::string ConnectionCharset(const std::string& configured, const std::string& declared)
+{
+    if (!configured.empty())
+        return configured;
+    if (declared.empty())
+        return "cp1251";
+    const std::string server = ServerCharsetOf(declared);
+    if (!server.empty())
+        return server;
+    WriteLogLine("Unknown charset " + declared + " of the template: the connection speaks cp1251", kErrorLog);
+    return "cp1251";
 }
 
 }  // namespace
@@ -61,7 +92,8 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     const std::string templatePath = ReadParameter(m_settingsPath, "TemplateFile", false);
     const std::string caption = ReadParameter(m_settingsPath, "CaptionWindow", true);
 
-    if (!shell.PreparePrinting(method, caption, headerTemplate, footerTemplate))
+    const std::string reportCharset = IsReadableFile(templatePath) ? TemplateCharset(templatePath) : std::string();
+    if (!shell.PreparePrinting(method, caption, headerTemplate, footerTemplate, reportCharset))
         return outcome;
 
     if (!IsReadableFile(templatePath))
@@ -70,15 +102,17 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
         return outcome;
     }
 
-    const std::uint32_t connectTimeout =
-        ConnectTimeoutFromSetting(ReadParameter(m_settingsPath, "ConnectTimeout", false));
-    if (!m_connection.Connect(m_server, static_cast<std::uint32_t>(m_port), m_user, m_password,
-                              m_host, m_database, connectTimeout))
+    ConnectionOptions connection = m_connectionOptions;
+    connection.connectTimeoutSeconds = ConnectTimeoutFromSetting(ReadParameter(m_settingsPath, "ConnectTimeout", false));
+    connection.charset = ConnectionCharset(ReadParameter(m_settingsPath, "ConnectionCharset", false), reportCharset);
+    if (!m_connection.Connect(m_server, static_cast<std::uint32_t>(m_port), m_user, m_password, m_host, m_database,
+                              connection))
         return outcome;
     m_connection.SetStatementWait(&shell.StatementWaiting());
 
     // Read only now that the server has accepted the connection.
     const std::string notCreateTempFile = ReadParameter(m_settingsPath, "NotCreateTempFile", false);
+    m_values = ReadParameter(m_settingsPath, "EscapeValues", false) == "1" ? ValueText::Escaped : ValueText::Markup;
     std::string reportPath;
     const bool inMemory = method != PrintMethod::GenerateOnly && notCreateTempFile == "1";
     if (inMemory)
@@ -141,6 +175,21 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
     m_host = values.host;
     m_database = values.database;
     m_settingsPath = values.settingsPath;
+    const ConnectionArguments connection = TakeConnectionArguments(*m_parser);
+    m_connectionOptions = ConnectionOptions();
+    m_connectionOptions.socket = connection.socket;
+    m_connectionOptions.ssl = connection.ssl;
+    m_connectionOptions.sslCa = connection.sslCa;
+    m_connectionOptions.sslCert = connection.sslCert;
+    m_connectionOptions.sslKey = connection.sslKey;
+    m_connectionOptions.verifyServerCert = connection.verifyServerCert;
+    m_connectionOptions.defaultsFile = connection.defaultsFile;
+    // What the command line does not give, the option file may; the built-in defaults come last.
+    m_connectionOptions.fromFile.server = !connection.given.server;
+    m_connectionOptions.fromFile.port = !connection.given.port;
+    m_connectionOptions.fromFile.user = !connection.given.user;
+    m_connectionOptions.fromFile.password = !connection.given.password;
+    m_connectionOptions.fromFile.database = !connection.given.database;
     return true;
 }
 
@@ -149,7 +198,7 @@ std::string ReportRun::ProcessToFile(const std::string& templatePath, RunShell& 
     std::string reportPath;
     {
         const std::unique_ptr<RowProgress> progress = shell.MakeRowProgress(L"Запись результата в файл");
-        DatabaseBlocks blocks(m_connection, *progress);
+        DatabaseBlocks blocks(m_connection, *progress, m_values);
         const ReportFileSignals signals;
         // The report is named with the local time in seconds, as the class library counts it.
         reportPath = GenerateReportFile(templatePath, static_cast<std::uint32_t>(wxGetLocalTime()), blocks);
@@ -166,6 +215,6 @@ std::string ReportRun::ProcessToFile(const std::string& templatePath, RunShell& 
 std::string ReportRun::ProcessToString(const std::string& templatePath, RunShell& shell)
 {
     const std::unique_ptr<RowProgress> progress = shell.MakeRowProgress(L"Обработка результата в памяти");
-    DatabaseBlocks blocks(m_connection, *progress);
+    DatabaseBlocks blocks(m_connection, *progress, m_values);
     return GenerateReportText(templatePath, blocks);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "db/db_connection.h"
+#include "report/value_text.h"
 
 #include <memory>
 #include <string>
@@ -30,8 +31,9 @@ public:
     virtual void CommandLineParsed(bool helpAsked) = 0;
     // Makes what previews or prints the report; false, after saying why, when the method needs
     // something this run lacks.
-    virtual bool PreparePrinting(PrintMethod method, const std::string& caption,
-                                 const std::string& headerTemplate, const std::string& footerTemplate) = 0;
+    // The texts are bytes in the report's charset, the one its template declares.
+    virtual bool PreparePrinting(PrintMethod method, const std::string& caption, const std::string& headerTemplate,
+                                 const std::string& footerTemplate, const std::string& reportCharset) = 0;
     virtual std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) = 0;
     virtual StatementWait& StatementWaiting() = 0;
     // True when a preview window is open or the report went out to the printer; GenerateOnly
@@ -80,4 +82,8 @@ private:
     std::string m_settingsPath;
     std::string m_reportText;
     int m_port = 0;
+    // TLS, socket and option file of the command line; the character set and timeout come from
+    // the template and the settings.
+    ConnectionOptions m_connectionOptions;
+    ValueText m_values = ValueText::Markup;
 };

@@ -144,30 +144,23 @@ DbConnection::~DbConnection()
 
 bool DbConnection::Connect(const std::string& server, std::uint32_t port, const std::string& user,
                            const std::string& password, const std::string& host,
-                           const std::string& database, std::uint32_t connectTimeoutSeconds)
+                           const std::string& database, const ConnectionOptions& options)
 {
     Close();
     m_refusedStatements = 0;
+    m_server = server;
+    m_port = port;
+    m_login = database.empty() ? user + "@" + host : user;
+    m_password = password;
+    m_database = database;
+    m_options = options;
     m_handle = mysql_init(nullptr);
     bool connected = false;
     if (m_handle)
     {
-        // Without it the client library talks utf8mb4: cp1251 values come back re-encoded and a
-        // Windows-1251 literal compared with a cp1251 column is refused as a mix of collations.
-        mysql_options(m_handle, MYSQL_SET_CHARSET_NAME, "cp1251");
-        // The timeout covers the handshake too, so a listener that never answers is refused.
-        const unsigned timeout = connectTimeoutSeconds;
-        if (timeout > 0)
-            mysql_options(m_handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
         mysql_options(m_handle, MYSQL_OPT_NONBLOCK, nullptr);
-        m_server = server;
-        m_port = port;
-        m_login = database.empty() ? user + "@" + host : user;
-        m_password = password;
         // Several results, so that CALL of a procedure that returns rows is accepted.
-        connected = mysql_real_connect(m_handle, server.c_str(), m_login.c_str(), password.c_str(),
-                                       database.empty() ? nullptr : database.c_str(), port,
-                                       nullptr, CLIENT_MULTI_RESULTS) != nullptr;
+        connected = Open(m_handle, m_options, CLIENT_MULTI_RESULTS);
     }
     if (!connected)
     {
@@ -250,17 +243,66 @@ bool DbConnection::SkipFurtherResults(Call& call)
     return true;
 }
 
+bool DbConnection::Open(st_mysql* handle, const ConnectionOptions& options, unsigned long clientFlags)
+{
+    // Without it the client library talks utf8mb4: cp1251 values come back re-encoded and a
+    // Windows-1251 literal compared with a cp1251 column is refused as a mix of collations.
+    mysql_options(handle, MYSQL_SET_CHARSET_NAME, options.charset.c_str());
+    // The timeout covers the handshake too, so a listener that never answers is refused.
+    const unsigned timeout = options.connectTimeoutSeconds;
+    if (timeout > 0)
+        mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+
+    const auto setFile = [handle](mysql_option option, const std::string& path) {
+        if (!path.empty())
+            mysql_options(handle, option, path.c_str());
+    };
+    setFile(MYSQL_OPT_SSL_CA, options.sslCa);
+    setFile(MYSQL_OPT_SSL_CERT, options.sslCert);
+    setFile(MYSQL_OPT_SSL_KEY, options.sslKey);
+    const my_bool enforce = 1;
+    if (options.ssl || !options.sslCa.empty() || !options.sslCert.empty() || !options.sslKey.empty())
+        mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    if (options.verifyServerCert)
+        mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &enforce);
+
+    // A parameter left to the file is passed as none, with what it would have been set as an
+    // option first: the library reads the file when it connects, over the options set before.
+    const bool withFile = !options.defaultsFile.empty();
+    const auto left = [withFile](bool fromFile) { return withFile && fromFile; };
+    if (withFile)
+    {
+        setFile(MYSQL_READ_DEFAULT_FILE, options.defaultsFile);
+        mysql_options(handle, MYSQL_READ_DEFAULT_GROUP, "reportprint");
+        if (left(options.fromFile.server))
+            mysql_optionsv(handle, MARIADB_OPT_HOST, m_server.c_str());
+        if (left(options.fromFile.user))
+            mysql_optionsv(handle, MARIADB_OPT_USER, m_login.c_str());
+        if (left(options.fromFile.database) && !m_database.empty())
+            mysql_optionsv(handle, MARIADB_OPT_SCHEMA, m_database.c_str());
+        const unsigned port = m_port;
+        if (left(options.fromFile.port))
+            mysql_optionsv(handle, MARIADB_OPT_PORT, &port);
+    }
+    const bool databaseLeft = left(options.fromFile.database) || m_database.empty();
+    return mysql_real_connect(handle, left(options.fromFile.server) ? nullptr : m_server.c_str(),
+                              left(options.fromFile.user) ? nullptr : m_login.c_str(),
+                              left(options.fromFile.password) ? nullptr : m_password.c_str(),
+                              databaseLeft ? nullptr : m_database.c_str(), left(options.fromFile.port) ? 0 : m_port,
+                              options.socket.empty() ? nullptr : options.socket.c_str(), clientFlags) != nullptr;
+}
+
 void DbConnection::KillRunningStatement()
 {
     MYSQL* killer = mysql_init(nullptr);
     if (!killer)
         return;
     const unsigned timeout = kKillTimeoutSeconds;
-    mysql_options(killer, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(killer, MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_options(killer, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
-    if (mysql_real_connect(killer, m_server.c_str(), m_login.c_str(), m_password.c_str(), nullptr, m_port,
-                           nullptr, 0))
+    ConnectionOptions quick = m_options;
+    quick.connectTimeoutSeconds = kKillTimeoutSeconds;
+    if (Open(killer, quick, 0))
     {
         const std::string kill = "KILL QUERY " + std::to_string(mysql_thread_id(m_handle));
         mysql_real_query(killer, kill.data(), kill.size());

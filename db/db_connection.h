@@ -12,6 +12,32 @@ class StatementWait;
 // A server that accepts a connection and never answers would otherwise hang the run for good.
 constexpr std::uint32_t kDefaultConnectTimeoutSeconds = 10;
 
+// How the connection is made beyond its login: the character set it speaks, TLS, an option file.
+struct ConnectionOptions
+{
+    // A character set name of the server's ("cp1251", "utf8mb4", "latin1", ...).
+    std::string charset = "cp1251";
+    // Seconds; 0 waits for ever.
+    std::uint32_t connectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
+    // The server's Unix socket in place of the client library's; empty: the library's.
+    std::string socket;
+    // TLS: required with ssl or any of the files; the server's certificate checked against the
+    // CA and the server's name only with verifyServerCert.
+    bool ssl = false;
+    std::string sslCa;
+    std::string sslCert;
+    std::string sslKey;
+    bool verifyServerCert = false;
+    // An option file whose [client] and [reportprint] groups the client library reads. Only
+    // the login parameters marked here take the file's value, where it has one; the others are
+    // what the command line gave.
+    std::string defaultsFile;
+    struct
+    {
+        bool server = false, port = false, user = false, password = false, database = false;
+    } fromFile;
+};
+
 // "ERROR CONNECT: ..." for a connection that could not be opened, in the form of the branch
 // taken: without a database the user is written as user@host.
 std::string ConnectFailureMessage(const std::string& server, std::uint32_t port,
@@ -29,13 +55,14 @@ public:
     DbConnection& operator=(const DbConnection&) = delete;
     ~DbConnection();
 
-    // Opens the connection speaking Windows-1251, so that statements reach the server and values
-    // come back byte for byte. With an empty database the login name is user + "@" + host.
-    // A failed attempt keeps its (unconnected) handle until Close. A server that has not
-    // answered within the timeout (in seconds; 0 waits for ever) counts as refusing.
+    // Opens the connection speaking the options' character set (Windows-1251 by default), so
+    // that statements reach the server and values come back in the report's own bytes. With an
+    // empty database the login name is user + "@" + host. A failed attempt keeps its
+    // (unconnected) handle until Close. A server that has not answered within the timeout
+    // counts as refusing, and so does a character set the server does not know.
     bool Connect(const std::string& server, std::uint32_t port, const std::string& user,
                  const std::string& password, const std::string& host, const std::string& database,
-                 std::uint32_t connectTimeoutSeconds = kDefaultConnectTimeoutSeconds);
+                 const ConnectionOptions& options = {});
 
     // Told about every statement's wait from now on; nullptr waits without telling anyone.
     void SetStatementWait(StatementWait* wait) { m_wait = wait; }
@@ -71,6 +98,8 @@ private:
     bool SkipFurtherResults(Call& call);
     // Asks the server, over a connection of its own, to stop the statement running on this one.
     void KillRunningStatement();
+    // A new handle's options and login; true when the server accepted it.
+    bool Open(st_mysql* handle, const ConnectionOptions& options, unsigned long clientFlags);
 
     st_mysql* m_handle = nullptr;
     st_mysql_res* m_result = nullptr;
@@ -85,4 +114,6 @@ private:
     std::uint32_t m_port = 0;
     std::string m_login;
     std::string m_password;
+    std::string m_database;
+    ConnectionOptions m_options;
 };

@@ -1,6 +1,7 @@
 #include "print/printing.h"
 
 #include "app/screen_text.h"
+#include "print/report_document.h"
 #include "print/report_printing.h"
 #include "settings/settings_file.h"
 
@@ -18,13 +19,13 @@ PrintMethod PrintMethodFromSetting(int value)
 }
 
 ReportPrinting* CreatePrinting(const std::string& caption, const std::string& headerTemplate,
-                               const std::string& footerTemplate)
+                               const std::string& footerTemplate, const std::string& reportCharset)
 {
-    auto* printing = new ReportPrinting(ScreenText(caption));
+    auto* printing = new ReportPrinting(DecodeInReportCharset(caption, reportCharset));
     if (!headerTemplate.empty())
-        printing->SetPageHeader(ScreenText(headerTemplate));
+        printing->SetPageHeader(DecodeInReportCharset(headerTemplate, reportCharset));
     if (!footerTemplate.empty())
-        printing->SetPageFooter(ScreenText(footerTemplate));
+        printing->SetPageFooter(DecodeInReportCharset(footerTemplate, reportCharset));
     return printing;
 }
 

@@ -10,9 +10,10 @@ enum class PrintMethod { Preview, Print, GenerateOnly };
 PrintMethod PrintMethodFromSetting(int value);
 
 // The printing object named with the caption, with the page header and footer for all pages when
-// they are not empty. The three are Windows-1251 bytes of the settings file.
+// they are not empty. The three are bytes of the settings file in the report's charset, the one
+// its template declares (Windows-1251 when it declares none).
 ReportPrinting* CreatePrinting(const std::string& caption, const std::string& headerTemplate,
-                               const std::string& footerTemplate);
+                               const std::string& footerTemplate, const std::string& reportCharset = {});
 
 // GenerateOnly releases the printing object and shows nothing. Otherwise the report is previewed
 // or printed, from memory ("memory:print") when notCreateTempFile is exactly "1", else from the

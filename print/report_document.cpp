@@ -217,7 +217,11 @@ std::string DeclaredCharset(std::string_view html)
 
 wxString DecodeReport(std::string_view html)
 {
-    const std::string charset = DeclaredCharset(html);
+    return DecodeInReportCharset(html, DeclaredCharset(html));
+}
+
+wxString DecodeInReportCharset(std::string_view html, const std::string& charset)
+{
     if (IsUtf8(charset))
         return DecodeUtf8(html);
     if (!IsWindows1251(charset))

@@ -14,3 +14,7 @@ std::string DeclaredCharset(std::string_view html);
 // this system cannot convert). A byte that the charset leaves undefined becomes U+FFFD: the rest
 // of the document is always kept.
 wxString DecodeReport(std::string_view html);
+
+// Any text of the report (its page header and footer, its caption) decoded as the report is:
+// in the charset the report declares, Windows-1251 for none.
+wxString DecodeInReportCharset(std::string_view text, const std::string& declaredCharset);

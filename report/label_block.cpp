@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-void WriteQueryLabel(const std::string& query, ReportSink& sink, DbConnection& connection)
+void WriteQueryLabel(const std::string& query, ReportSink& sink, DbConnection& connection, ValueText values)
 {
     if (!connection.Query(query))
         return;
@@ -24,7 +24,10 @@ void WriteQueryLabel(const std::string& query, ReportSink& sink, DbConnection& c
             if (column > 0)
                 sink.PutC('|');
             const char* value = connection.Value(column);
-            sink.Write(value ? value : "(null)");
+            if (value)
+                WriteValue(sink, value, values);
+            else
+                sink.Write("(null)");
         }
     }
     sink.Write("</label>");

@@ -113,13 +113,13 @@ void DatabaseBlocks::WriteTable(const std::string& startTag, const std::string& 
 {
     // A stopped run sends the server no more statements.
     if (!InterruptionRequested())
-        WriteQueryTable(startTag, query, sink, m_connection, m_progress);
+        WriteQueryTable(startTag, query, sink, m_connection, m_progress, m_values);
 }
 
 void DatabaseBlocks::WriteLabel(const std::string& query, ReportSink& sink)
 {
     if (!InterruptionRequested())
-        WriteQueryLabel(query, sink, m_connection);
+        WriteQueryLabel(query, sink, m_connection, m_values);
 }
 
 std::string ReportFileName(bool inTempFolder, std::uint32_t localSeconds, unsigned attempt)

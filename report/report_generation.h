@@ -2,6 +2,7 @@
 #pragma once
 
 #include "report/template_processor.h"
+#include "report/value_text.h"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,8 @@ class RowProgress;
 class DatabaseBlocks : public BlockWriter
 {
 public:
-    DatabaseBlocks(DbConnection& connection, RowProgress& progress)
-        : m_connection(connection), m_progress(progress)
+    DatabaseBlocks(DbConnection& connection, RowProgress& progress, ValueText values = ValueText::Markup)
+        : m_connection(connection), m_progress(progress), m_values(values)
     {
     }
     void WriteTable(const std::string& startTag, const std::string& query, ReportSink& sink) override;
@@ -24,6 +25,7 @@ public:
 private:
     DbConnection& m_connection;
     RowProgress& m_progress;
+    ValueText m_values;
 };
 
 // The name of a report file made at the given local time: "temp//%u.html", or "%u.html" outside

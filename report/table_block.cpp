@@ -67,7 +67,7 @@ std::vector<std::string>& SplitList(std::string text, char separator, std::vecto
 }
 
 void WriteQueryTable(const std::string& startTag, const std::string& query, ReportSink& sink,
-                     DbConnection& connection, RowProgress& progress)
+                     DbConnection& connection, RowProgress& progress, ValueText values)
 {
     const std::string tableStatement = GetTagAttribute(startTag, "TableStatement=");
     const std::string nameFields = GetTagAttribute(startTag, "NameFields=");
@@ -102,7 +102,10 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
         {
             sink.Write(captionOpeners[column]);
             const std::string* caption = NonEmptyItem(captions, column);
-            sink.Write(caption ? std::string_view(*caption) : std::string_view(connection.FieldName(column)));
+            if (caption)
+                sink.Write(*caption);
+            else
+                WriteValue(sink, connection.FieldName(column), values);
             sink.Write("</td>");
         }
     }
@@ -118,7 +121,7 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
         {
             sink.Write(dataOpeners[column]);
             if (const char* value = connection.Value(column))
-                sink.Write(value);
+                WriteValue(sink, value, values);
             sink.Write("</td>");
         }
         sink.Write("</tr>");

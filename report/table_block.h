@@ -1,6 +1,8 @@
 // The QUERY_TABLE block: the rows of a statement as an HTML table.
 #pragma once
 
+#include "report/value_text.h"
+
 #include <string>
 #include <vector>
 
@@ -18,7 +20,8 @@ std::string GetTagAttribute(const std::string& startTag, const std::string& name
 std::vector<std::string>& SplitList(std::string text, char separator, std::vector<std::string>& list);
 
 // Runs the statement and writes its rows as a table, with a caption cell per column when the
-// tag has "NameFields=". Values are written as they are, SQL NULL as an empty cell. Nothing is
-// written when the statement is refused. The rows end early once a stop is requested.
+// tag has "NameFields=". Values, and the column names that stand in for missing captions, are
+// written in the given form, SQL NULL as an empty cell. Nothing is written when the statement is
+// refused. The rows end early once a stop is requested.
 void WriteQueryTable(const std::string& startTag, const std::string& query, ReportSink& sink,
-                     DbConnection& connection, RowProgress& progress);
+                     DbConnection& connection, RowProgress& progress, ValueText values = ValueText::Markup);

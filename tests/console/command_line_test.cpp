@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <tuple>
+
 #include <tuple>
 #include <vector>
 
@@ -126,6 +129,46 @@ TEST(CommandLine, TakesValuesAndDefaults)
     }
 }
 
+TEST(CommandLine, TakesTheConnectionsTlsSocketAndOptionFile)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::tuple<std::string, bool, std::string, std::string, std::string, bool, std::string> expected;
+        std::array<bool, 5> given;  // server, port, user, password, database
+    } cases[] = {
+        {"none", {}, {"", false, "", "", "", false, ""}, {false, false, false, false, false}},
+        {"every one", {"--socket=/run/db.sock", "--ssl", "--ssl-ca=ca.pem", "--ssl-cert", "c.pem", "--ssl-key=k.pem",
+                       "--ssl-verify-server-cert", "--defaults-file=my.cnf"},
+         {"/run/db.sock", true, "ca.pem", "c.pem", "k.pem", true, "my.cnf"}, {false, false, false, false, false}},
+        // What the command line gives wins over the option file; a refused port gives nothing.
+        {"the login values given", {"-s", "db", "-p", "3307", "-u", "bob", "-a", "", "-d", "stock"},
+         {"", false, "", "", "", false, ""}, {true, true, true, true, true}},
+        {"a refused port is not given", {"-p", "98701", "--defaults-file=my.cnf"},
+         {"", false, "", "", "", false, "my.cnf"}, {false, false, false, false, false}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments = row.arguments;
+        arguments.insert(arguments.begin(), "reportprint");
+        WideArguments argv(arguments);
+        wxCmdLineParser parser;
+        parser.SetCmdLine(argv.count(), argv.pointers());
+        DeclareOptions(parser);
+        CapturedOutput output;
+        parser.Parse(true);
+        const ConnectionArguments taken = TakeConnectionArguments(parser);
+        EXPECT_EQ(std::make_tuple(taken.socket, taken.ssl, taken.sslCa, taken.sslCert, taken.sslKey,
+                                  taken.verifyServerCert, taken.defaultsFile),
+                  row.expected);
+        EXPECT_EQ((std::array<bool, 5>{taken.given.server, taken.given.port, taken.given.user, taken.given.password,
+                                       taken.given.database}),
+                  row.given);
+    }
+}
+
 TEST(CommandLine, HelpShowsTheUsageAlone)
 {
     for (const std::vector<std::string>& arguments :
@@ -146,6 +189,7 @@ TEST(CommandLine, UsageListsTheEntriesInOrderWithTheirDescriptions)
     const wxString usage = parser.GetUsageString();
     const wchar_t* const entries[][2] = {
         {L"-h, --help", L"\tэто окно"},
+        {L"--version", L"\tназвание и версия программы"},
         {L"-s, --server=<str>", L"ip или имя компьютера с mysql сервером(localhost)"},
         {L"-p, --port=<num>", L"порт mysql сервера(3306)"},
         {L"-u, --user=<str>", L"имя пользователя(root)"},
@@ -153,6 +197,13 @@ TEST(CommandLine, UsageListsTheEntriesInOrderWithTheirDescriptions)
         {L"-c, --host=<str>", L"ip или имя компьютера для авторизации(localhost)"},
         {L"-d, --database=<str>", L"название базы(mysql)"},
         {L"-f, --file=<str>", L"\tфайл с настройками для печати(report01.ini)"},
+        {L"--socket=<str>", L"сокет сервера вместо TCP"},
+        {L"--ssl", L"\tсоединение только через TLS"},
+        {L"--ssl-ca=<str>", L"сертификат центра сертификации (TLS)"},
+        {L"--ssl-cert=<str>", L"сертификат клиента (TLS)"},
+        {L"--ssl-key=<str>", L"ключ клиента (TLS)"},
+        {L"--ssl-verify-server-cert", L"проверять сертификат и имя сервера"},
+        {L"--defaults-file=<str>", L"файл параметров соединения, группы [client] и [reportprint]"},
     };
     EXPECT_TRUE(usage.StartsWith(wxString(L"ПЕЧАТЬ НА ПРИНТЕРЕ РЕЗУЛЬТАТОВ ЗАПРОСА К MySQL СЕРВЕРУ\nВерсия 1.1\n")));
     EXPECT_EQ(ProgramLogo().Freq('\n'), 3u);

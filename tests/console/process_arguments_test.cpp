@@ -44,6 +44,10 @@ TEST(HidePasswordValues, OverwritesEveryFormOfThePasswordAndNothingElse)
         {"after -- everything is a parameter", {"rp", "--", "-a", "pw"}, {"rp", "--", "-a", "pw"}},
         {"a lone dash is a parameter", {"rp", "-", "-a", "pw"}, {"rp", "-", "-a", "xx"}},
         {"Windows-1251 bytes", {"rp", "-a", "\xef\xe0\xf0\xee\xeb\xfc"}, {"rp", "-a", "xxxxxx"}},
+        // The connection's file options take the next argument as their value, switches do not.
+        {"-a as the value of a file option is not a password", {"rp", "--ssl-ca", "-a", "--ssl", "-a", "pw"},
+         {"rp", "--ssl-ca", "-a", "--ssl", "-a", "xx"}},
+        {"after the option file", {"rp", "--defaults-file", "my.cnf", "-a", "pw"}, {"rp", "--defaults-file", "my.cnf", "-a", "xx"}},
     };
     for (const auto& row : cases)
     {

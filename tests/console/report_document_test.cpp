@@ -64,4 +64,12 @@ TEST(ReportDocument, DecodesWithTheCharsetOrWindows1251)
     }
 }
 
+// The page header, footer and caption come from the settings file in the report's own charset.
+TEST(ReportDocument, DecodesTheReportsOtherTextsInItsCharset)
+{
+    EXPECT_EQ(DecodeInReportCharset("Zo\xc3\xab \xd0\x81", "utf-8").ToStdWstring(), L"Zoë Ё");
+    EXPECT_EQ(DecodeInReportCharset("\xb3\xd2\xdb", "KOI8-R").ToStdWstring(), L"Ёрш");
+    EXPECT_EQ(DecodeInReportCharset("\xa8\xf0\xf8", "").ToStdWstring(), L"Ёрш");
+}
+
 }  // namespace

@@ -27,6 +27,29 @@ CREATE TABLE nothing (id INT, name VARCHAR(20)) CHARACTER SET cp1251;
 CREATE TABLE touched (n INT) CHARACTER SET cp1251;
 INSERT INTO touched VALUES (0);
 
+-- Today's databases: utf8mb4, with characters that Windows-1251 lacks (written as bytes, since
+-- this file is Windows-1251): "Coffee \u2615 \U0001F600", three CJK characters, "Zo\u00eb \u00df",
+-- and "\u0401\u0440\u0448" for a literal to find.
+CREATE TABLE wide (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL) CHARACTER SET utf8mb4;
+INSERT INTO wide VALUES
+  (1, CONVERT(X'436f6666656520e2989520f09f9880' USING utf8mb4)),
+  (2, CONVERT(X'e89ebae4b89de99289' USING utf8mb4)),
+  (3, CONVERT(X'5a6fc3ab20c39f' USING utf8mb4)),
+  (4, CONVERT(X'd081d180d188' USING utf8mb4));
+
+-- An old database: Windows-1251 bytes in a latin1 column, written by a client that set no
+-- character set ("\u041e\u0441\u0442\u0430\u0442\u043a\u0438").
+CREATE TABLE legacy (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL) CHARACTER SET latin1;
+INSERT INTO legacy VALUES (1, CONVERT(X'cef1f2e0f2eae8' USING latin1)), (2, 'plain');
+
+-- KOI8-R, for a template that declares it ("\u0401\u0440\u0448").
+CREATE TABLE koi (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL) CHARACTER SET koi8r;
+INSERT INTO koi VALUES (1, CONVERT(X'b3d2db' USING koi8r));
+
+-- Markup characters in values, for values written as text.
+CREATE TABLE marks (id INT PRIMARY KEY, v VARCHAR(40) NOT NULL) CHARACTER SET cp1251;
+INSERT INTO marks VALUES (1, 'x<y'), (2, 'AT&T'), (3, 'say "hi"');
+
 -- Procedures return their rows and then a status: a block must read past both.
 DROP PROCEDURE IF EXISTS parts_in_order;
 CREATE PROCEDURE parts_in_order() SELECT name, qty FROM parts ORDER BY ord;

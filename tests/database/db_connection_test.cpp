@@ -29,8 +29,8 @@ std::string WithPort(std::string line, std::uint32_t port)
 TEST(DbConnection, ConnectsOrLogsTheRefusalWithoutThePassword)
 {
     const ConnectCase cases[] = {
-        {"the fixture login", kUser, kPassword, "ignored", kDatabase, false, true, ""},
-        {"without a database the login is user@host", kUser, kPassword, "office", "", false, true, ""},
+        {"the fixture login", kUser, kPassword, "ignored", kDatabase, false, true, "", ""},
+        {"without a database the login is user@host", kUser, kPassword, "office", "", false, true, "", ""},
         {"a wrong password", kUser, "wrong-secret", "office", kDatabase, false, false,
          "ERROR CONNECT: Server=127.0.0.1,Port=PORT,User=reporter,DataBase=reportprint_test",
          "MySQL error 1045: Access denied for user 'reporter'@'localhost' (using password: YES)"},

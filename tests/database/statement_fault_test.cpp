@@ -39,9 +39,9 @@ private:
     milliseconds m_after;
 };
 
-void ConnectThrough(const TcpProxy& proxy, DbConnection& connection, std::uint32_t timeoutSeconds = 10)
+void ConnectThrough(const TcpProxy& proxy, DbConnection& connection)
 {
-    ASSERT_TRUE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase, timeoutSeconds));
+    ASSERT_TRUE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase));
 }
 
 TEST(StatementFault, AResultCutShortIsRefusedAndItsTableWritesNothing)
@@ -92,7 +92,9 @@ TEST(StatementFault, AServerThatNeverAnswersRefusesTheConnectionInTime)
     TempWorkingFolder folder;
     TcpProxy proxy(TestServerPort(), TcpProxy::Fault::Silent);
     DbConnection connection;
-    EXPECT_FALSE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase, 1));
+    ConnectionOptions options;
+    options.connectTimeoutSeconds = 1;
+    EXPECT_FALSE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase, options));
     ExpectLogEntries("error.log", {"ERROR CONNECT: Server=127.0.0.1,Port=" + std::to_string(proxy.Port()) +
                                    ",User=reporter,DataBase=reportprint_test",
                                    "MySQL error 2013: Lost connection to server at 'handshake: reading initial communication "

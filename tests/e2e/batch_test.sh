@@ -114,6 +114,21 @@ if check_run 0; then
   if ! grep -q -- "--version" "$dir.out" || [ -s "$dir.err" ]; then fail "stdout: $(head -n 3 "$dir.out")"; else pass; fi
 fi
 
+new_case "an option file gives the user, the password and TLS; the session is encrypted"
+: "${REPORTPRINT_TEST_TLS_PORT:?the batch tests need the TLS server of scripts/test}"
+printf '[client]\nuser=secure\npassword=Secure-pass\nssl-ca=%s\nssl-verify-server-cert\n' \
+  "$REPORTPRINT_TEST_TLS_DIR/ca.pem" >"$dir/my.cnf"
+chmod 0600 "$dir/my.cnf"
+printf "<QUERY_LABEL>select current_user(), variable_value <> '' from information_schema.session_status where variable_name = 'Ssl_cipher'</QUERY_LABEL>" >"$dir/tls.html"
+settings PrintMetod=2 CaptionWindow=c TemplateFile=tls.html
+batch_run --defaults-file=my.cnf -s 127.0.0.1 -p "$REPORTPRINT_TEST_TLS_PORT" -d reportprint_test -f report.ini
+if check_run 0; then
+  if [ "$(cat "$(report_file)")" != "${report_text:=<QUERY_LABEL><label>secure@%|1</label></QUERY_LABEL>}" ]; then
+    fail "report: $(cat "$(report_file)"); $(cat "$dir.err")"
+  elif grep -q -r Secure-pass "$dir" "$dir.err" --exclude=my.cnf; then fail "the password was written"
+  else pass; fi
+fi
+
 # Long enough for the progress to appear, which it does only after a third of a second.
 large_template() {
   printf '<QUERY_TABLE>select seq, repeat(%s, 10) from seq_1_to_2000000</QUERY_TABLE>' "'x'" >"$dir/large.html"

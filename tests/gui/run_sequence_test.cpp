@@ -216,6 +216,79 @@ TEST(RunSequence, GenerateOnlyWritesTheReportFileAndEnds)
     }
 }
 
+// The connection speaks the report's character set, so that the statement's bytes mean what the
+// template's author wrote and the values come back in the report's own encoding.
+TEST(RunSequence, TheConnectionSpeaksTheCharsetOfTheReport)
+{
+    const std::string utf8Yorsh = "\xd0\x81\xd1\x80\xd1\x88";
+    const std::string utf8Values = "Coffee \xe2\x98\x95 \xf0\x9f\x98\x80<br>\xe8\x9e\xba\xe4\xb8\x9d\xe9\x92\x89<br>"
+                                   "Zo\xc3\xab \xc3\x9f<br>" + utf8Yorsh;
+    const std::string wideBlocks = "<QUERY_LABEL>select name from wide order by id</QUERY_LABEL>"
+                                   "<QUERY_LABEL>select id from wide where name = '" + utf8Yorsh + "'</QUERY_LABEL>";
+    const std::string wideReport = "<QUERY_LABEL><label>" + utf8Values + "</label></QUERY_LABEL>"
+                                   "<QUERY_LABEL><label>4</label></QUERY_LABEL>";
+    const std::string cp1251Word = "\xce\xf1\xf2\xe0\xf2\xea\xe8";
+    const std::string legacyBlock = "<QUERY_LABEL>select id, name from legacy where name = '" + cp1251Word + "'</QUERY_LABEL>";
+    const struct
+    {
+        const char* name;
+        std::string settings;  // TemplateFile follows
+        std::string templateText;
+        std::string report;    // empty: no report
+        std::vector<std::string> errorLog;
+        int exitStatus;
+    } cases[] = {
+        {"UTF-8 declared in the HTML5 form", "", "<meta charset=\"utf-8\">" + wideBlocks,
+         "<meta charset=\"utf-8\">" + wideReport, {}, 0},
+        {"UTF-8 declared in the old form", "",
+         "<head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"></head>" + wideBlocks,
+         "<head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"></head>" + wideReport, {}, 0},
+        {"KOI8-R against a koi8r column", "",
+         "<meta charset=koi8-r><QUERY_LABEL>select name from koi where name = '\xb3\xd2\xdb'</QUERY_LABEL>",
+         "<meta charset=koi8-r><QUERY_LABEL><label>\xb3\xd2\xdb</label></QUERY_LABEL>", {}, 0},
+        // Windows-1251 bytes that an old client stored in a latin1 column come back unchanged.
+        {"a latin1 connection for Windows-1251 bytes in latin1 columns", "ConnectionCharset=latin1\n", legacyBlock,
+         "<QUERY_LABEL><label>1|" + cp1251Word + "</label></QUERY_LABEL>", {}, 0},
+        {"a character set the server does not know ends the run", "ConnectionCharset=no_such_set\n", legacyBlock, "",
+         {"ERROR CONNECT: Server=127.0.0.1,Port=" + std::to_string(TestServerPort()) +
+              ",User=reporter,DataBase=reportprint_test",
+          "MySQL error 2019: *"},
+         255},
+        {"a declared charset the table does not know keeps Windows-1251", "",
+         "<meta charset=x-unknown><QUERY_LABEL>select name from stock where id = 2</QUERY_LABEL>",
+         "<meta charset=x-unknown><QUERY_LABEL><label>\xc3\xe0\xe9\xea\xe0</label></QUERY_LABEL>",
+         {"Unknown charset x-unknown of the template: the connection speaks cp1251"}, 0},
+        {"values written as text", "EscapeValues=1\n",
+         "<QUERY_TABLE NameFields='|'>select v as \"a<b\", v from marks order by id</QUERY_TABLE>"
+         "<QUERY_LABEL>select v from marks order by id</QUERY_LABEL>",
+         "<QUERY_TABLE NameFields='|'><table><td>a&lt;b</td><td>v</td>"
+         "<tr><td>x&lt;y</td><td>x&lt;y</td></tr><tr><td>AT&amp;T</td><td>AT&amp;T</td></tr>"
+         "<tr><td>say &quot;hi&quot;</td><td>say &quot;hi&quot;</td></tr></table></QUERY_TABLE>"
+         "<QUERY_LABEL><label>x&lt;y<br>AT&amp;T<br>say &quot;hi&quot;</label></QUERY_LABEL>",
+         {}, 0},
+        {"values written as markup without the setting", "EscapeValues=0\n",
+         "<QUERY_LABEL>select v from marks order by id</QUERY_LABEL>",
+         "<QUERY_LABEL><label>x<y<br>AT&T<br>say \"hi\"</label></QUERY_LABEL>", {}, 0},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        ::mkdir("temp", 0777);
+        WriteFileBytes("t.html", row.templateText);
+        WriteFileBytes("report.ini", "PrintMetod=2\nCaptionWindow=c\n" + row.settings + "TemplateFile=t.html\n");
+        const ProgramRun run = RunProgram(FixtureLogin());
+        EXPECT_EQ(run.exitStatus, row.exitStatus);
+        const std::vector<std::string> reports = ReportFiles("temp");
+        ASSERT_EQ(reports.size(), row.report.empty() ? 0u : 1u);
+        if (!row.report.empty())
+        {
+            EXPECT_EQ(ReadFileBytes("temp/" + reports[0]), row.report);
+        }
+        ExpectLogEntries("error.log", row.errorLog);
+    }
+}
+
 TEST(RunSequence, ARefusedLoginEndsTheRunWithoutAReport)
 {
     TempWorkingFolder folder;
