@@ -45,6 +45,8 @@ const OptionDeclaration kOptions[] = {
      wxCMD_LINE_VAL_NONE, 0},
     {L"", L"defaults-file", L"файл параметров соединения, группы [client] и [reportprint]",
      wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
+    {L"P", L"param", L"параметр отчёта ИМЯ=ЗНАЧЕНИЕ для ${ИМЯ} (можно несколько)", wxCMD_LINE_OPTION,
+     wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE},
 };
 
 // An empty text is never looked up: a loaded catalogue answers it with its own header.
@@ -122,6 +124,24 @@ CommandLineValues TakeOptionValues(const wxCmdLineParser& parser)
     values.database = TakeText(parser, "database", "mysql");
     values.settingsPath = TakeText(parser, "file", "ini//report01.ini");
     return values;
+}
+
+std::vector<std::pair<std::string, std::string>> TakeParameterArguments(const wxCmdLineParser& parser)
+{
+    std::vector<std::pair<std::string, std::string>> parameters;
+    const wxString name = wxGetTranslation("param");
+    for (const wxCmdLineArg& argument : parser.GetArguments())
+    {
+        if (argument.GetKind() != wxCMD_LINE_OPTION || argument.GetLongName() != name)
+            continue;
+        const std::string given = BytesFromWxString(argument.GetStrVal());
+        const std::size_t equals = given.find('=');
+        if (equals == std::string::npos)
+            parameters.emplace_back(given, std::string());
+        else
+            parameters.emplace_back(given.substr(0, equals), given.substr(equals + 1));
+    }
+    return parameters;
 }
 
 ConnectionArguments TakeConnectionArguments(const wxCmdLineParser& parser)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class wxCmdLineParser;
 class wxString;
@@ -52,6 +54,10 @@ void DeclareOptions(wxCmdLineParser& parser);
 // usage and the parser's numeric-value message are shown, and the port keeps its default.
 CommandLineValues TakeOptionValues(const wxCmdLineParser& parser);
 ConnectionArguments TakeConnectionArguments(const wxCmdLineParser& parser);
+
+// The report parameters of -P/--param NAME=VALUE, in their order, as the bytes that were typed,
+// cut at the first "="; the names are not checked here.
+std::vector<std::pair<std::string, std::string>> TakeParameterArguments(const wxCmdLineParser& parser);
 
 // Shows the usage headed by "Файл <path> не существует." and a blank line.
 void ShowMissingFileUsage(wxCmdLineParser& parser, const std::string& settingsPath);

@@ -3,6 +3,8 @@
 #include "app/command_line.h"
 #include "app/interrupt_signals.h"
 #include "app/process_arguments.h"
+#include "app/screen_text.h"
+#include "app/terminal_text.h"
 #include "db/server_charset.h"
 #include "print/printing.h"
 #include "print/report_document.h"
@@ -12,12 +14,14 @@
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include <unistd.h>
 #include <wx/cmdline.h>
 #include <wx/intl.h>
+#include <wx/msgout.h>
 #include <wx/time.h>
 
 namespace {
@@ -62,6 +66,50 @@ std::string ConnectionCharset(const std::string& configured, const std::string& 
     return "cp1251";
 }
 
+// The settings' Param.NAME lines as they stand, then the command line's values, typed in the
+// environment's encoding, in the report's charset over them. False, after a line in "error.log",
+// when a typed value has a character the report's charset lacks.
+bool CollectParameters(const std::string& settingsPath, const std::vector<std::pair<std::string, std::string>>& typed,
+                       const std::string& reportCharset, Parameters& parameters)
+{
+    parameters.clear();
+    for (const auto& [name, value] : ReadParametersWithPrefix(settingsPath, "Param."))
+        parameters[name] = value;
+    for (const auto& [name, value] : typed)
+    {
+        std::string converted;
+        if (!TypedBytesInCharset(value, reportCharset, converted))
+        {
+            WriteLogLine("NOT CONVERTED PARAMETER ${" + name + "} INTO " +
+                             (reportCharset.empty() ? std::string("windows-1251") : reportCharset),
+                         kErrorLog);
+            return false;
+        }
+        parameters[name] = converted;
+    }
+    return true;
+}
+
+// True when every parameter that the template, its header, footer and caption use is given;
+// otherwise "NOT EXISTS PARAMETER ${NAME}" for each one that is not, before any statement runs.
+bool EveryUsedParameterGiven(const std::string& templatePath, const std::vector<std::string>& texts,
+                             const Parameters& parameters)
+{
+    std::vector<std::string> used = ParameterNamesInFile(templatePath);
+    for (const std::string& text : texts)
+        for (std::string& name : ParameterNamesIn(text))
+            if (std::find(used.begin(), used.end(), name) == used.end())
+                used.push_back(std::move(name));
+    bool given = true;
+    for (const std::string& name : used)
+        if (parameters.count(name) == 0)
+        {
+            WriteLogLine("NOT EXISTS PARAMETER ${" + name + "}", kErrorLog);
+            given = false;
+        }
+    return given;
+}
+
 }  // namespace
 
 ReportRun::~ReportRun()
@@ -93,7 +141,14 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     const std::string caption = ReadParameter(m_settingsPath, "CaptionWindow", true);
 
     const std::string reportCharset = IsReadableFile(templatePath) ? TemplateCharset(templatePath) : std::string();
-    if (!shell.PreparePrinting(method, caption, headerTemplate, footerTemplate, reportCharset))
+    if (!CollectParameters(m_settingsPath, m_typedParameters, reportCharset, m_parameters) ||
+        !EveryUsedParameterGiven(templatePath, {headerTemplate, footerTemplate, caption}, m_parameters))
+        return outcome;
+    // The caption names windows and the print job, which show text, not markup.
+    const auto asIs = [](const std::string& value) { return value; };
+    if (!shell.PreparePrinting(method, SubstituteParameters(caption, m_parameters, asIs),
+                               SubstituteParameters(headerTemplate, m_parameters, MarkupText),
+                               SubstituteParameters(footerTemplate, m_parameters, MarkupText), reportCharset))
         return outcome;
 
     if (!IsReadableFile(templatePath))
@@ -190,6 +245,17 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
     m_connectionOptions.fromFile.user = !connection.given.user;
     m_connectionOptions.fromFile.password = !connection.given.password;
     m_connectionOptions.fromFile.database = !connection.given.database;
+
+    m_typedParameters.clear();
+    for (auto& [name, value] : TakeParameterArguments(*m_parser))
+    {
+        if (IsParameterName(name))
+            m_typedParameters.emplace_back(std::move(name), std::move(value));
+        else if (wxMessageOutput* output = wxMessageOutput::Get())
+            output->Printf("%s\n", wxString::Format(wxGetTranslation("'%s' is not a parameter NAME=VALUE whose "
+                                                                       "NAME has only letters, digits and _."),
+                                                     BytesAsWxString(name)));
+    }
     return true;
 }
 
@@ -198,10 +264,11 @@ std::string ReportRun::ProcessToFile(const std::string& templatePath, RunShell& 
     std::string reportPath;
     {
         const std::unique_ptr<RowProgress> progress = shell.MakeRowProgress(L"Запись результата в файл");
-        DatabaseBlocks blocks(m_connection, *progress, m_values);
+        DatabaseBlocks blocks(m_connection, *progress, m_values, m_parameters);
         const ReportFileSignals signals;
         // The report is named with the local time in seconds, as the class library counts it.
-        reportPath = GenerateReportFile(templatePath, static_cast<std::uint32_t>(wxGetLocalTime()), blocks);
+        reportPath = GenerateReportFile(templatePath, static_cast<std::uint32_t>(wxGetLocalTime()), blocks,
+                                        m_parameters);
     }
     // The unfinished file is gone by now; the run ends as the signal asked.
     if (InterruptionRequested())
@@ -215,6 +282,6 @@ std::string ReportRun::ProcessToFile(const std::string& templatePath, RunShell& 
 std::string ReportRun::ProcessToString(const std::string& templatePath, RunShell& shell)
 {
     const std::unique_ptr<RowProgress> progress = shell.MakeRowProgress(L"Обработка результата в памяти");
-    DatabaseBlocks blocks(m_connection, *progress, m_values);
-    return GenerateReportText(templatePath, blocks);
+    DatabaseBlocks blocks(m_connection, *progress, m_values, m_parameters);
+    return GenerateReportText(templatePath, blocks, m_parameters);
 }

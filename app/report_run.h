@@ -3,6 +3,7 @@
 #pragma once
 
 #include "db/db_connection.h"
+#include "report/parameters.h"
 #include "report/value_text.h"
 
 #include <memory>
@@ -86,4 +87,7 @@ private:
     // the template and the settings.
     ConnectionOptions m_connectionOptions;
     ValueText m_values = ValueText::Markup;
+    // The report parameters of the command line, as typed; those of the settings come later.
+    std::vector<std::pair<std::string, std::string>> m_typedParameters;
+    Parameters m_parameters;
 };

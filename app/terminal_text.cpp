@@ -44,3 +44,22 @@ void WriteTerminalBytes(std::FILE* stream, std::string_view windows1251)
 {
     WriteTerminalText(stream, ScreenText(windows1251));
 }
+
+bool TypedBytesInCharset(std::string_view typed, const std::string& charset, std::string& converted)
+{
+    static const std::string environment = EnvironmentCharset();
+    wxString text(typed.data(), wxCSConv(environment), typed.size());
+    if (text.empty() && !typed.empty())
+        text = wxString::FromUTF8(typed.data(), typed.size());
+    if (text.empty() && !typed.empty())
+    {
+        converted.assign(typed);
+        return true;
+    }
+    wxCSConv target(charset.empty() ? std::string("windows-1251") : charset);
+    const wxScopedCharBuffer bytes = text.mb_str(target);
+    if (!target.IsOk() || (bytes.length() == 0 && !text.empty()))
+        return false;
+    converted.assign(bytes.data(), bytes.length());
+    return true;
+}

@@ -18,3 +18,8 @@ std::string TextInCharset(const wxString& text, const std::string& charset);
 // The library string, or the Windows-1251 bytes, written to the stream in the environment's encoding.
 void WriteTerminalBytes(std::FILE* stream, std::string_view windows1251);
 void WriteTerminalText(std::FILE* stream, const wxString& text);
+
+// Bytes typed in the environment's encoding (UTF-8 where that cannot read them, as they stand
+// where neither can), re-encoded in a report's charset, Windows-1251 when empty. False when a
+// character has no place in that charset.
+bool TypedBytesInCharset(std::string_view typed, const std::string& charset, std::string& converted);

@@ -333,6 +333,15 @@ void DbConnection::ReleaseResult()
     m_fieldCount = 0;
 }
 
+std::string DbConnection::StringLiteral(const std::string& value) const
+{
+    std::string escaped(value.size() * 2 + 1, '\0');
+    const unsigned long length = m_handle ? mysql_real_escape_string(m_handle, escaped.data(), value.data(), value.size())
+                                          : mysql_escape_string(escaped.data(), value.data(), value.size());
+    escaped.resize(length);
+    return "'" + escaped + "'";
+}
+
 const char* DbConnection::FieldName(std::uint32_t field) const
 {
     return m_fields && field < m_fieldCount ? m_fields[field].name : "";

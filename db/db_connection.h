@@ -86,6 +86,10 @@ public:
     // Makes the next row of the result current.
     void FetchNextRow();
 
+    // The value as a quoted SQL string literal, escaped for the connection's character set, so
+    // that it stays one string whatever it holds.
+    std::string StringLiteral(const std::string& value) const;
+
     // How many statements were refused since the connection was made.
     std::uint32_t RefusedStatements() const { return m_refusedStatements; }
 

@@ -1,5 +1,6 @@
 #include "report/report_generation.h"
 
+#include "db/db_connection.h"
 #include "report/interruption.h"
 #include "report/label_block.h"
 #include "report/report_sink.h"
@@ -38,10 +39,17 @@ int OpenTemplate(const std::string& templatePath)
 }
 
 void CopyTemplateFrom(int templateFd, const std::string& templatePath, ReportSink& sink,
-                      BlockWriter& blocks)
+                      BlockWriter& blocks, const Parameters& parameters)
 {
     TemplateSource source(templateFd);
-    CopyTemplate(source, sink, blocks);
+    if (parameters.empty())
+        CopyTemplate(source, sink, blocks);
+    else
+    {
+        ParameterSink substituting(sink, parameters);
+        CopyTemplate(source, substituting, blocks);
+        substituting.Flush();
+    }
     if (source.Failed())
         WriteLogLine("Not read file " + templatePath, kErrorLog);
 }
@@ -109,17 +117,49 @@ std::string NameReport(const std::string& temporaryPath, bool inTempFolder, std:
 
 }  // namespace
 
+// The values of the database are never searched for parameters.
+class DatabaseBlocks::ValuesAsWritten
+{
+public:
+    explicit ValuesAsWritten(ReportSink& sink) : m_sink(dynamic_cast<ParameterSink*>(&sink))
+    {
+        if (m_sink)
+            m_sink->Suspend();
+    }
+    ~ValuesAsWritten()
+    {
+        if (m_sink)
+            m_sink->Resume();
+    }
+
+private:
+    ParameterSink* m_sink;
+};
+
+std::string DatabaseBlocks::WithParameters(const std::string& statement)
+{
+    if (m_parameters.empty())
+        return statement;
+    return SubstituteParameters(statement, m_parameters,
+                                [this](const std::string& value) { return m_connection.StringLiteral(value); });
+}
+
 void DatabaseBlocks::WriteTable(const std::string& startTag, const std::string& query, ReportSink& sink)
 {
     // A stopped run sends the server no more statements.
-    if (!InterruptionRequested())
-        WriteQueryTable(startTag, query, sink, m_connection, m_progress, m_values);
+    if (InterruptionRequested())
+        return;
+    const ValuesAsWritten values(sink);
+    WriteQueryTable(m_parameters.empty() ? startTag : SubstituteParameters(startTag, m_parameters, MarkupText),
+                    WithParameters(query), sink, m_connection, m_progress, m_values);
 }
 
 void DatabaseBlocks::WriteLabel(const std::string& query, ReportSink& sink)
 {
-    if (!InterruptionRequested())
-        WriteQueryLabel(query, sink, m_connection, m_values);
+    if (InterruptionRequested())
+        return;
+    const ValuesAsWritten values(sink);
+    WriteQueryLabel(WithParameters(query), sink, m_connection, m_values);
 }
 
 std::string ReportFileName(bool inTempFolder, std::uint32_t localSeconds, unsigned attempt)
@@ -132,7 +172,7 @@ std::string ReportFileName(bool inTempFolder, std::uint32_t localSeconds, unsign
 }
 
 std::string GenerateReportFile(const std::string& templatePath, std::uint32_t localSeconds,
-                               BlockWriter& blocks)
+                               BlockWriter& blocks, const Parameters& parameters)
 {
     const bool inTempFolder = IsExistingFolder("temp");
     if (!inTempFolder)
@@ -150,7 +190,7 @@ std::string GenerateReportFile(const std::string& templatePath, std::uint32_t lo
 
     FileReportSink sink(reportFd);
     if (templateFd >= 0)
-        CopyTemplateFrom(templateFd, templatePath, sink, blocks);
+        CopyTemplateFrom(templateFd, templatePath, sink, blocks, parameters);
     const bool written = sink.Finish();
     // Read once: a stop requested after this point finds the report complete.
     const bool interrupted = InterruptionRequested();
@@ -174,11 +214,12 @@ std::string GenerateReportFile(const std::string& templatePath, std::uint32_t lo
     return NameReport(temporaryPath, inTempFolder, localSeconds);
 }
 
-std::string GenerateReportText(const std::string& templatePath, BlockWriter& blocks)
+std::string GenerateReportText(const std::string& templatePath, BlockWriter& blocks,
+                               const Parameters& parameters)
 {
     StringReportSink sink;
     const int templateFd = OpenTemplate(templatePath);
     if (templateFd >= 0)
-        CopyTemplateFrom(templateFd, templatePath, sink, blocks);
+        CopyTemplateFrom(templateFd, templatePath, sink, blocks, parameters);
     return sink.TakeText();
 }

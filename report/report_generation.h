@@ -1,6 +1,7 @@
 // Making the report of a template: into a new report file, or into a text in memory.
 #pragma once
 
+#include "report/parameters.h"
 #include "report/template_processor.h"
 #include "report/value_text.h"
 
@@ -11,21 +12,28 @@ class DbConnection;
 class RowProgress;
 
 // The blocks of a run: each runs its statement on the connection; tables count their rows on
-// the progress window. Once a stop is requested no block runs its statement.
+// the progress window. Once a stop is requested no block runs its statement. Each "${NAME}" of
+// a parameter in a statement becomes its value as a quoted string literal, escaped for the
+// connection's character set; in a start tag, its markup text.
 class DatabaseBlocks : public BlockWriter
 {
 public:
-    DatabaseBlocks(DbConnection& connection, RowProgress& progress, ValueText values = ValueText::Markup)
-        : m_connection(connection), m_progress(progress), m_values(values)
+    DatabaseBlocks(DbConnection& connection, RowProgress& progress, ValueText values = ValueText::Markup,
+                   const Parameters& parameters = {})
+        : m_connection(connection), m_progress(progress), m_values(values), m_parameters(parameters)
     {
     }
     void WriteTable(const std::string& startTag, const std::string& query, ReportSink& sink) override;
     void WriteLabel(const std::string& query, ReportSink& sink) override;
 
 private:
+    class ValuesAsWritten;
+    std::string WithParameters(const std::string& statement);
+
     DbConnection& m_connection;
     RowProgress& m_progress;
     ValueText m_values;
+    Parameters m_parameters;
 };
 
 // The name of a report file made at the given local time: "temp//%u.html", or "%u.html" outside
@@ -41,8 +49,10 @@ std::string ReportFileName(bool inTempFolder, std::uint32_t localSeconds, unsign
 // failed ("Not write file <name>"), or a stop was requested ("Interrupted by signal <n>: the
 // report was not written"); no file of either name is left then. A template that cannot be read
 // becomes "Not read file <template>" in the log; what was copied of it stays.
+// With parameters, each "${NAME}" of one in the template's text becomes its markup text.
 std::string GenerateReportFile(const std::string& templatePath, std::uint32_t localSeconds,
-                               BlockWriter& blocks);
+                               BlockWriter& blocks, const Parameters& parameters = {});
 
 // The report of the template as a text.
-std::string GenerateReportText(const std::string& templatePath, BlockWriter& blocks);
+std::string GenerateReportText(const std::string& templatePath, BlockWriter& blocks,
+                               const Parameters& parameters = {});

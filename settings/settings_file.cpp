@@ -51,7 +51,9 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     return ok;
 }
 
-bool FindSettingValue(std::string_view text, std::string_view key, std::string& value)
+// Calls take(name, value) for each line that holds an "=", in order, until it returns true.
+template <class Take>
+bool FindSettingLine(std::string_view text, Take take)
 {
     size_t lineStart = 0;
     while (lineStart < text.size())
@@ -61,16 +63,30 @@ bool FindSettingValue(std::string_view text, std::string_view key, std::string& 
             lineEnd = text.size();
         const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
         const size_t equals = line.find('=');
-        if (equals != std::string_view::npos && !key.empty() && line.substr(0, equals) == key)
-        {
-            value.assign(line.substr(equals + 1));
+        if (equals != std::string_view::npos && take(line.substr(0, equals), line.substr(equals + 1)))
             return true;
-        }
         lineStart = lineEnd + 1;
         if (lineEnd + 1 < text.size() && text[lineEnd] == '\r' && text[lineEnd + 1] == '\n')
             ++lineStart;
     }
     return false;
+}
+
+bool FindSettingValue(std::string_view text, std::string_view key, std::string& value)
+{
+    return FindSettingLine(text, [&](std::string_view name, std::string_view found) {
+        if (key.empty() || name != key)
+            return false;
+        value.assign(found);
+        return true;
+    });
+}
+
+// Editors that save UTF-8 may put a byte order mark in front of the first key.
+std::string_view WithoutByteOrderMark(const std::string& content)
+{
+    constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+    return std::string_view(content).substr(content.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0);
 }
 
 }  // namespace
@@ -91,14 +107,33 @@ std::string ReadParameter(const std::string& path, const std::string& key, bool 
     }
     std::string content;
     std::string value;
-    // Editors that save UTF-8 may put a byte order mark in front of the first key.
-    constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-    if (ReadWholeFile(path, content) &&
-        FindSettingValue(std::string_view(content).substr(content.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0), key, value))
+    if (ReadWholeFile(path, content) && FindSettingValue(WithoutByteOrderMark(content), key, value))
         return value;
     if (logMisses)
         WriteLogLine("NOT EXISTS PARAMETER " + key + " INTO FILE " + path, kErrorLog);
     return {};
+}
+
+std::vector<std::pair<std::string, std::string>> ReadParametersWithPrefix(const std::string& path,
+                                                                          const std::string& prefix)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    std::string content;
+    if (!IsExistingFile(path) || !ReadWholeFile(path, content))
+        return found;
+    FindSettingLine(WithoutByteOrderMark(content), [&](std::string_view name, std::string_view value) {
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+        {
+            const std::string key(name.substr(prefix.size()));
+            bool known = false;
+            for (const auto& earlier : found)
+                known = known || earlier.first == key;
+            if (!known)
+                found.emplace_back(key, std::string(value));
+        }
+        return false;
+    });
+    return found;
 }
 
 int ReadSettingNumber(std::string_view value)

@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // True for an existing regular file; false for a folder, a device, a missing path, and a path
 // holding a zero byte (which no file can have: the system call would see a shorter path).
@@ -14,6 +16,11 @@ bool IsExistingFile(const std::string& path);
 // CR LF or a bare CR; a last line needs no end. Nothing is trimmed or converted. With logMisses,
 // a missing file or key becomes one line in "error.log".
 std::string ReadParameter(const std::string& path, const std::string& key, bool logMisses);
+
+// The keys that begin with prefix (without it) and their values, in the order of the file; the
+// first line of a key wins, as for ReadParameter. Nothing when the file cannot be read.
+std::vector<std::pair<std::string, std::string>> ReadParametersWithPrefix(const std::string& path,
+                                                                          const std::string& prefix);
 
 // A setting's value read as a base-10 number the way strtol reads it in the C locale: blanks
 // skipped, an optional sign, the digits up to the first other byte. No digits give 0. Values

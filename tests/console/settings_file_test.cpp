@@ -115,6 +115,18 @@ TEST(ReadParameter, AnUnreadableFileReadsAsEmptyAndLogsTheMissingKey)
     EXPECT_TRUE(IsLogEntry(result.substr(1, result.size() - 2), "NOT EXISTS PARAMETER CaptionWindow INTO FILE locked.ini")) << result;
 }
 
+TEST(ReadParametersWithPrefix, TakesEveryKeyOfThePrefixOnceInOrder)
+{
+    TempWorkingFolder folder;
+    WriteFileBytes("report.ini", "\xef\xbb\xbfParam.FROM=2026-01-01\r\nPrintMetod=2\r\nParam.TO=\r\n"
+                                 "Param.FROM=ignored\nparam.X=case\nParam.=no name\nParam.Q=a=b \xc0\n");
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ReadParametersWithPrefix("report.ini", "Param."),
+              (Pairs{{"FROM", "2026-01-01"}, {"TO", ""}, {"Q", "a=b \xc0"}}));
+    EXPECT_TRUE(ReadParametersWithPrefix("missing.ini", "Param.").empty());
+    EXPECT_EQ(ReadFileBytes("error.log"), "");
+}
+
 TEST(IsExistingFile, TrueOnlyForRegularFiles)
 {
     TempWorkingFolder folder;

@@ -50,6 +50,12 @@ INSERT INTO koi VALUES (1, CONVERT(X'b3d2db' USING koi8r));
 CREATE TABLE marks (id INT PRIMARY KEY, v VARCHAR(40) NOT NULL) CHARACTER SET cp1251;
 INSERT INTO marks VALUES (1, 'x<y'), (2, 'AT&T'), (3, 'say "hi"');
 
+-- Invoices of two customers, for one template with the customer as a parameter.
+CREATE TABLE customers (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL) CHARACTER SET cp1251;
+INSERT INTO customers VALUES (1, 'Acme'), (2, 'Globex');
+CREATE TABLE invoice_lines (customer INT NOT NULL, item VARCHAR(40) NOT NULL, qty INT NOT NULL) CHARACTER SET cp1251;
+INSERT INTO invoice_lines VALUES (1, 'Bolt', 10), (1, 'Nut', 5), (2, 'Washer', 7);
+
 -- Procedures return their rows and then a status: a block must read past both.
 DROP PROCEDURE IF EXISTS parts_in_order;
 CREATE PROCEDURE parts_in_order() SELECT name, qty FROM parts ORDER BY ord;

@@ -220,4 +220,54 @@ TEST(Report, ATableCutShortLeavesNoFile)
     }
 }
 
+std::string Hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char byte : bytes)
+        hex += {kDigits[byte >> 4], kDigits[byte & 15]};
+    return hex;
+}
+
+// A parameter reaches the server as one string literal holding its bytes, whatever it holds: the
+// server's hex() of what it received is the value's.
+TEST(Report, ParametersReachTheServerAsStringLiterals)
+{
+    const struct
+    {
+        const char* name;
+        std::string value;
+        std::string charset;
+        std::string literal;  // as it stands in the statement and prnquery.log
+    } cases[] = {
+        {"a quote", "O'Brien", "cp1251", "'O\\'Brien'"},
+        {"a backslash", "C:\\temp\\", "cp1251", "'C:\\\\temp\\\\'"},
+        {"a statement's end and a comment", "'; drop table stock; --", "cp1251", "'\\'; drop table stock; --'"},
+        {"Cyrillic in a Windows-1251 report", "\xd1\xf7\xb8\xf2", "cp1251", "'\xd1\xf7\xb8\xf2'"},
+        {"Cyrillic and an emoji in a UTF-8 report", "\xd0\xa1\xd1\x87\xd1\x91\xd1\x82 \xf0\x9f\x98\x80", "utf8mb4",
+         "'\xd0\xa1\xd1\x87\xd1\x91\xd1\x82 \xf0\x9f\x98\x80'"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        ConnectionOptions options;
+        options.charset = row.charset;
+        DbConnection connection;
+        ASSERT_TRUE(connection.Connect(kServer, TestServerPort(), kUser, kPassword, "localhost", kDatabase, options));
+        RecordedProgress progress;
+        const Parameters parameters = {{"V", row.value}, {"C", "Total"}};
+        DatabaseBlocks blocks(connection, progress, ValueText::Markup, parameters);
+        WriteFileBytes("t.html", "<p>${V}</p><QUERY_LABEL>select hex(${V})</QUERY_LABEL><QUERY_TABLE NameFields=${C}>"
+                                 "select ${V} = ${V}</QUERY_TABLE>");
+        EXPECT_EQ(GenerateReportText("t.html", blocks, parameters),
+                  "<p>" + MarkupText(row.value) + "</p><QUERY_LABEL><label>" + Hex(row.value) +
+                      "</label></QUERY_LABEL><QUERY_TABLE NameFields=Total><table><td>Total</td><tr><td>1</td></tr>"
+                      "</table></QUERY_TABLE>");
+        ExpectLogEntries("prnquery.log", {"select hex(" + row.literal + ")", "select " + row.literal + " = " + row.literal});
+        EXPECT_EQ(ReadFileBytes("error.log"), "");
+        EXPECT_TRUE(connection.Query("select count(*) from stock")) << "the table is still there";
+    }
+}
+
 }  // namespace

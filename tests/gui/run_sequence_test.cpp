@@ -289,6 +289,87 @@ TEST(RunSequence, TheConnectionSpeaksTheCharsetOfTheReport)
     }
 }
 
+// One template for every customer: the parameters of the command line over those of the settings.
+TEST(RunSequence, ParametersMakeOneTemplateServeEveryCustomer)
+{
+    const std::string invoice = "<h1>Invoice ${INVOICE}</h1><QUERY_LABEL>select name from customers where id = ${CUSTOMER}"
+                                "</QUERY_LABEL><QUERY_TABLE>select item, qty from invoice_lines where customer = "
+                                "${CUSTOMER} order by item</QUERY_TABLE>";
+    const std::string acme = "<h1>Invoice 17</h1><QUERY_LABEL><label>Acme</label></QUERY_LABEL><QUERY_TABLE><table>"
+                             "<tr><td>Bolt</td><td>10</td></tr><tr><td>Nut</td><td>5</td></tr></table></QUERY_TABLE>";
+    const std::string globex = "<h1>Invoice 18</h1><QUERY_LABEL><label>Globex</label></QUERY_LABEL><QUERY_TABLE><table>"
+                               "<tr><td>Washer</td><td>7</td></tr></table></QUERY_TABLE>";
+    // A Cyrillic word as typed in a UTF-8 terminal.
+    const std::string typedYorsh = "\xd0\x81\xd1\x80\xd1\x88";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string settings;
+        std::string templateText;
+        std::string report;  // empty: none
+        std::vector<std::string> errorLog;
+        int exitStatus;
+    } cases[] = {
+        {"the first customer", {"-P", "CUSTOMER=1", "-P", "INVOICE=17"}, "", invoice, acme, {}, 0},
+        {"the second customer, long forms", {"--param", "CUSTOMER=2", "--param=INVOICE=18"}, "", invoice, globex, {}, 0},
+        {"defaults of the settings", {}, "Param.CUSTOMER=1\nParam.INVOICE=17\n", invoice, acme, {}, 0},
+        {"the command line over the settings", {"-P", "CUSTOMER=2"}, "Param.CUSTOMER=1\nParam.INVOICE=18\n", invoice,
+         globex, {}, 0},
+        // Nothing reaches the server: no statement is logged as run, and there is no report.
+        {"a parameter used but not given", {"-P", "INVOICE=17"}, "", invoice, "",
+         {"NOT EXISTS PARAMETER ${CUSTOMER}"}, 255},
+        {"a parameter of the page header not given", {}, "HeaderTemplate=<b>${INVOICE}</b>\n",
+         "<QUERY_LABEL>select 1</QUERY_LABEL>", "", {"NOT EXISTS PARAMETER ${INVOICE}"}, 255},
+        {"a typed value in a Windows-1251 report", {"-P", "V=" + typedYorsh}, "", "<QUERY_LABEL>select hex(${V})</QUERY_LABEL>",
+         "<QUERY_LABEL><label>A8F0F8</label></QUERY_LABEL>", {}, 0},
+        {"a typed value in a UTF-8 report", {"-P", "V=" + typedYorsh}, "",
+         "<meta charset=utf-8><QUERY_LABEL>select hex(${V})</QUERY_LABEL>",
+         "<meta charset=utf-8><QUERY_LABEL><label>D081D180D188</label></QUERY_LABEL>", {}, 0},
+        {"a typed value the report's charset cannot hold", {"-P", "V=\xe2\x98\x95"}, "",
+         "<QUERY_LABEL>select ${V}</QUERY_LABEL>", "", {"NOT CONVERTED PARAMETER ${V} INTO windows-1251"}, 255},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        ::mkdir("temp", 0777);
+        WriteFileBytes("t.html", row.templateText);
+        WriteFileBytes("report.ini", "PrintMetod=2\nCaptionWindow=c\n" + row.settings + "TemplateFile=t.html\n");
+        std::vector<std::string> arguments = FixtureLogin();
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ProgramRun run = RunProgram(arguments);
+        EXPECT_EQ(run.exitStatus, row.exitStatus);
+        EXPECT_TRUE(run.boxes.empty());
+        const std::vector<std::string> reports = ReportFiles("temp");
+        ASSERT_EQ(reports.size(), row.report.empty() ? 0u : 1u);
+        if (!row.report.empty())
+        {
+            EXPECT_EQ(ReadFileBytes("temp/" + reports[0]), row.report);
+        }
+        else
+        {
+            EXPECT_EQ(ReadFileBytes("prnquery.log"), "");
+        }
+        ExpectLogEntries("error.log", row.errorLog);
+    }
+}
+
+TEST(RunSequence, AParameterArgumentThatIsNoNameAndValueIsShown)
+{
+    TempWorkingFolder folder;
+    ::mkdir("temp", 0777);
+    WriteFileBytes("t.html", "<QUERY_LABEL>select 1</QUERY_LABEL>");
+    WriteFileBytes("report.ini", "PrintMetod=2\nCaptionWindow=c\nTemplateFile=t.html\n");
+    std::vector<std::string> arguments = FixtureLogin();
+    arguments.insert(arguments.end(), {"-P", "no-name=1"});
+    const ProgramRun run = RunProgram(arguments);
+    EXPECT_EQ(run.exitStatus, 0) << "the run goes on, as after any other error of the command line";
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].message,
+              "'no-name' is not a parameter NAME=VALUE whose NAME has only letters, digits and _.\n");
+}
+
 TEST(RunSequence, ARefusedLoginEndsTheRunWithoutAReport)
 {
     TempWorkingFolder folder;
