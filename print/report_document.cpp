@@ -1,6 +1,8 @@
 #include "print/report_document.h"
 
 #include "app/screen_text.h"
+#include "print/tag_nesting.h"
+#include "settings/log_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -236,4 +238,15 @@ wxString DecodeInReportCharset(std::string_view html, const std::string& charset
         }
     }
     return ScreenText(html);
+}
+
+wxString PrepareReport(std::string html)
+{
+    const TagNestingLimits limits;
+    if (const std::size_t dropped = BoundTagNesting(html, limits))
+        WriteLogLine("Too deeply nested tags in the report: " + std::to_string(dropped) + " dropped beyond depth " +
+                         std::to_string(limits.depth) + " (" + std::to_string(limits.listDepth) + " for lists, " +
+                         std::to_string(limits.preDepth) + " for pre)",
+                     kErrorLog);
+    return DecodeReport(html);
 }
