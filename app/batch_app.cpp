@@ -67,9 +67,16 @@ bool BatchApp::PreparePrinting(PrintMethod method, const std::string&, const std
 {
     if (method == PrintMethod::GenerateOnly)
         return true;
-    WriteTerminalText(stderr, wxString(L"Для предварительного просмотра и печати нужен дисплей (X-сервер), "
-                                       L"а его нет. Без дисплея отчёт можно только записать в файл: "
-                                       L"PrintMetod=2 в файле настроек.\n"));
+    // A PDF is made here only when the private X server could not be started (app/private_display.h).
+    if (method == PrintMethod::Pdf)
+        WriteTerminalText(stderr, wxString(L"Для записи PDF без дисплея программа запускает свой X-сервер, Xvfb, "
+                                           L"но запустить его не удалось. Установите пакет xvfb: "
+                                           L"sudo apt-get install xvfb\n"));
+    else
+        WriteTerminalText(stderr, wxString(L"Для предварительного просмотра и печати нужен дисплей (X-сервер), "
+                                           L"а его нет. Без дисплея отчёт можно записать в файл: "
+                                           L"PrintMetod=2 в файле настроек, или в PDF: -o ФАЙЛ (--pdf=ФАЙЛ) "
+                                           L"в командной строке.\n"));
     return false;
 }
 
@@ -78,7 +85,8 @@ std::unique_ptr<RowProgress> BatchApp::MakeRowProgress(const wxString&)
     return MakeTerminalProgress(stderr);
 }
 
-bool BatchApp::OutputReport(PrintMethod, const std::string&, const std::string&, const std::string&)
+bool BatchApp::OutputReport(PrintMethod, const std::string&, const std::string&, const std::string&,
+                            const ReportPageSetup&, const std::string&)
 {
     return false;
 }

@@ -25,7 +25,8 @@ private:
     std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
     StatementWait& StatementWaiting() override { return m_statementWait; }
     bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
-                      const std::string& reportText) override;
+                      const std::string& reportText, const ReportPageSetup& pageSetup,
+                      const std::string& pdfPath) override;
 
     // Nothing is shown and no timeout cuts a long statement short; only a stop request ends it.
     class InterruptibleWait : public StatementWait

@@ -36,6 +36,7 @@ const OptionDeclaration kOptions[] = {
     {L"d", L"database", L"название базы(mysql)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
     {L"f", L"file", L"\tфайл с настройками для печати(report01.ini)", wxCMD_LINE_OPTION,
      wxCMD_LINE_VAL_STRING, 0},
+    {L"o", L"pdf", L"записать отчёт в PDF-файл, без окон и диалогов", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
     {L"", L"socket", L"сокет сервера вместо TCP", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
     {L"", L"ssl", L"\tсоединение только через TLS", wxCMD_LINE_SWITCH, wxCMD_LINE_VAL_NONE, 0},
     {L"", L"ssl-ca", L"сертификат центра сертификации (TLS)", wxCMD_LINE_OPTION, wxCMD_LINE_VAL_STRING, 0},
@@ -123,6 +124,8 @@ CommandLineValues TakeOptionValues(const wxCmdLineParser& parser)
     values.host = TakeText(parser, "host", "localhost");
     values.database = TakeText(parser, "database", "mysql");
     values.settingsPath = TakeText(parser, "file", "ini//report01.ini");
+    values.pdf = parser.Found(wxGetTranslation("pdf"));
+    values.pdfPath = TakeText(parser, "pdf", "");
     return values;
 }
 

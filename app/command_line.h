@@ -20,6 +20,9 @@ struct CommandLineValues
     std::string host;
     std::string database;
     std::string settingsPath;
+    // -o / --pdf: the PDF file to write the report into instead of showing or printing it.
+    bool pdf = false;
+    std::string pdfPath{};
 };
 
 // The connection's TLS, socket and option file; empty or false when not given.

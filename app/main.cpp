@@ -1,21 +1,43 @@
 #include "app/batch_app.h"
 #include "app/display.h"
+#include "app/private_display.h"
 #include "app/process_arguments.h"
 #include "app/report_print_app.h"
 #include "app/wide_arguments.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ReportPrintApp);
 
+namespace {
+
+// Static, so that a run that ends through exit() stops it too.
+PrivateDisplay g_privateDisplay;
+
+}  // namespace
+
 // The program's own entry in place of the library's: the process's argument memory is known only
 // here, and the library's own conversion would drop an argument that is not valid in the
 // locale's encoding, such as a Windows-1251 path under a UTF-8 locale. Without a display the run
-// takes the application object that needs no GTK, which could not start there.
+// takes the application object that needs no GTK, which could not start there, unless it is to
+// write a PDF: the HTML renderer asks GTK for the system font, which needs a display, so the run
+// gets an X server of its own.
 int main(int argc, char** argv)
 {
     RememberProcessArguments(argc, argv);
     WideArguments arguments(std::vector<std::string>(argv, argv + argc));
-    if (!CanOpenDisplay())
-        wxApp::SetInitializerFunction([]() -> wxAppConsole* { return new BatchApp; });
     int count = arguments.count();
-    return wxEntry(count, arguments.pointers());
+    if (!CanOpenDisplay())
+    {
+        bool privateDisplay = false;
+        if (AsksForPdf(count, arguments.pointers()))
+        {
+            // The server's start takes a moment, in which the process list must not show the password.
+            HideProcessPassword();
+            privateDisplay = g_privateDisplay.Start();
+        }
+        if (!privateDisplay)
+            wxApp::SetInitializerFunction([]() -> wxAppConsole* { return new BatchApp; });
+    }
+    const int status = wxEntry(count, arguments.pointers());
+    g_privateDisplay.Stop();
+    return status;
 }

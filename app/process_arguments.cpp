@@ -10,10 +10,10 @@ int g_argc = 0;
 char** g_argv = nullptr;
 
 // The options that take a value, by short and by long name; "help" is the only switch.
-constexpr const char* kShortValueOptions = "spuacdfP";
+constexpr const char* kShortValueOptions = "spuacdfPo";
 constexpr const char* kLongValueOptions[] = {"server", "port",   "user",    "password",     "host",
                                              "database", "file", "socket", "ssl-ca", "ssl-cert",
-                                             "ssl-key",  "defaults-file", "param"};
+                                             "ssl-key",  "defaults-file", "param", "pdf"};
 
 bool IsLongValueOption(const std::string& name)
 {

@@ -5,12 +5,37 @@
 #include "app/terminal_text.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
+#include "report/interruption.h"
 #include "settings/log_file.h"
+
+#include <gtk/gtk.h>
+
+#include <clocale>
 
 #include <wx/msgdlg.h>
 #include <wx/msgout.h>
 
 namespace {
+
+constexpr const char* kLogFailureCaption = "Message";
+
+extern "C" gboolean TitleMessageDialog(GSignalInvocationHint*, guint, const GValue* values, gpointer)
+{
+    auto* object = static_cast<GObject*>(g_value_get_object(&values[0]));
+    if (GTK_IS_MESSAGE_DIALOG(object))
+        gtk_window_set_title(GTK_WINDOW(object), kLogFailureCaption);
+    return TRUE;
+}
+
+// wxGTK gives the GTK box no title when the caption is the library's default, "Message", which
+// is just this box's caption; so the title goes to the box's window as it is realized.
+void ShowLogFailureBox(const std::string& text)
+{
+    const guint realize = g_signal_lookup("realize", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(realize, 0, TitleMessageDialog, nullptr, nullptr);
+    wxMessageBox(ScreenText(text), kLogFailureCaption, wxOK | wxCENTRE, nullptr);
+    g_signal_remove_emission_hook(realize, hook);
+}
 
 // What the user sees of the run is message boxes. On Unix the class library prints the usage of
 // a GUI program to stderr, which nobody reads when the program is started from a desktop. The
@@ -18,9 +43,7 @@ namespace {
 void ShowMessagesInBoxes()
 {
     delete wxMessageOutput::Set(new wxMessageOutputMessageBox);
-    SetLogFailureHandler([](const std::string& text) {
-        wxMessageBox(ScreenText(text), "Message", wxOK | wxCENTRE, nullptr);
-    });
+    SetLogFailureHandler(ShowLogFailureBox);
     SetErrorLogEcho([](const std::string& message) { WriteTerminalBytes(stderr, message + "\n"); });
 }
 
@@ -30,6 +53,10 @@ ReportPrintApp::~ReportPrintApp() = default;
 
 bool ReportPrintApp::OnInit()
 {
+    // The class library keeps GTK from setting the locale, so GTK's own windows (the printer
+    // dialog) would stay English on any desktop. Only the messages follow the environment: bytes,
+    // numbers and the program's own texts stay as they are in the C locale.
+    std::setlocale(LC_MESSAGES, "");
     ShowMessagesInBoxes();
     // Before any print window exists: they take their texts from the catalogue when built.
     UseRussianPrintTexts();
@@ -72,7 +99,9 @@ std::unique_ptr<RowProgress> ReportPrintApp::MakeRowProgress(const wxString& tit
 }
 
 bool ReportPrintApp::OutputReport(PrintMethod method, const std::string& notCreateTempFile,
-                                  const std::string& reportPath, const std::string& reportText)
+                                  const std::string& reportPath, const std::string& reportText,
+                                  const ReportPageSetup& pageSetup, const std::string& pdfPath)
 {
-    return ::OutputReport(m_printing, method, notCreateTempFile, reportPath, reportText);
+    return ::OutputReport(m_printing, method, notCreateTempFile, reportPath, reportText, pageSetup, pdfPath,
+                          [] { return InterruptionRequested(); });
 }

@@ -37,7 +37,8 @@ private:
     std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
     StatementWait& StatementWaiting() override { return m_statementWait; }
     bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
-                      const std::string& reportText) override;
+                      const std::string& reportText, const ReportPageSetup& pageSetup,
+                      const std::string& pdfPath) override;
 
     ReportPrinting* m_printing = nullptr;  // a wxHtmlEasyPrinting
     ReportRun m_run;

@@ -133,8 +133,10 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
         return outcome;
     }
 
+    // A PDF asked for on the command line is made whatever the settings say.
     const PrintMethod method =
-        PrintMethodFromSetting(ReadSettingNumber(ReadParameter(m_settingsPath, "PrintMetod", false)));
+        m_pdf ? PrintMethod::Pdf
+              : PrintMethodFromSetting(ReadSettingNumber(ReadParameter(m_settingsPath, "PrintMetod", false)));
     const std::string headerTemplate = ReadParameter(m_settingsPath, "HeaderTemplate", false);
     const std::string footerTemplate = ReadParameter(m_settingsPath, "FooterTemplate", false);
     const std::string templatePath = ReadParameter(m_settingsPath, "TemplateFile", false);
@@ -175,7 +177,7 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     else
         reportPath = ProcessToFile(templatePath, shell);
 
-    const bool output = shell.OutputReport(method, notCreateTempFile, reportPath, m_reportText);
+    const bool output = HandOver(method, notCreateTempFile, reportPath, shell);
 
     // The preview window lives on in the event loop, but never with the connection open.
     m_connection.SetStatementWait(nullptr);
@@ -198,6 +200,7 @@ void ReportRun::Forget()
     m_host.clear();
     m_database.clear();
     m_settingsPath.clear();
+    m_pdfPath.clear();
     m_reportText.clear();
     delete m_parser;
     m_parser = nullptr;
@@ -230,6 +233,8 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
     m_host = values.host;
     m_database = values.database;
     m_settingsPath = values.settingsPath;
+    m_pdf = values.pdf;
+    m_pdfPath = values.pdfPath;
     const ConnectionArguments connection = TakeConnectionArguments(*m_parser);
     m_connectionOptions = ConnectionOptions();
     m_connectionOptions.socket = connection.socket;
@@ -257,6 +262,32 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
                                                      BytesAsWxString(name)));
     }
     return true;
+}
+
+bool ReportRun::HandOver(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
+                         RunShell& shell)
+{
+    const ReportPageSetup pageSetup = PageSetupFromSettings(
+        ReadParameter(m_settingsPath, "PaperSize", false), ReadParameter(m_settingsPath, "Orientation", false),
+        ReadParameter(m_settingsPath, "FitToWidth", false), ReadParameter(m_settingsPath, "RepeatCaptions", false));
+    if (method != PrintMethod::Pdf)
+        return shell.OutputReport(method, notCreateTempFile, reportPath, m_reportText, pageSetup, m_pdfPath);
+    bool written = false;
+    {
+        // As while the report file is written: SIGTERM and SIGINT stop the PDF between two pages,
+        // and a file-size limit fails its write instead of killing the run mid-file.
+        const ReportFileSignals signals;
+        written = shell.OutputReport(method, notCreateTempFile, reportPath, m_reportText, pageSetup, m_pdfPath);
+    }
+    if (InterruptionRequested())
+    {
+        if (!written)
+            WriteLogLine("Interrupted by signal " + std::to_string(InterruptionSignal()) + ": the PDF was not written",
+                         kErrorLog);
+        m_connection.Close();
+        EndByInterruptSignal();
+    }
+    return written;
 }
 
 std::string ReportRun::ProcessToFile(const std::string& templatePath, RunShell& shell)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "db/db_connection.h"
+#include "print/page_setup.h"
 #include "report/parameters.h"
 #include "report/value_text.h"
 
@@ -37,10 +38,12 @@ public:
                                  const std::string& footerTemplate, const std::string& reportCharset) = 0;
     virtual std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) = 0;
     virtual StatementWait& StatementWaiting() = 0;
-    // True when a preview window is open or the report went out to the printer; GenerateOnly
-    // only releases what PreparePrinting made.
+    // True when a preview window is open, the report went out to the printer or its PDF file
+    // (pdfPath, with the Pdf method) is complete; GenerateOnly only releases what PreparePrinting
+    // made. A PDF stops between pages once a stop is requested (report/interruption.h).
     virtual bool OutputReport(PrintMethod method, const std::string& notCreateTempFile,
-                              const std::string& reportPath, const std::string& reportText) = 0;
+                              const std::string& reportPath, const std::string& reportText,
+                              const ReportPageSetup& pageSetup, const std::string& pdfPath) = 0;
 };
 
 struct RunOutcome
@@ -72,6 +75,10 @@ private:
     // is none; SIGTERM or SIGINT while it is written ends the process), or in memory.
     std::string ProcessToFile(const std::string& templatePath, RunShell& shell);
     std::string ProcessToString(const std::string& templatePath, RunShell& shell);
+    // Gives the finished report to the shell on the pages of the settings' page setup; a PDF is
+    // written with SIGTERM and SIGINT as stop requests, which end the run once it is given up.
+    bool HandOver(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
+                  RunShell& shell);
 
     wxCmdLineParser* m_parser = nullptr;
     DbConnection m_connection;
@@ -83,6 +90,8 @@ private:
     std::string m_settingsPath;
     std::string m_reportText;
     int m_port = 0;
+    bool m_pdf = false;
+    std::string m_pdfPath;
     // TLS, socket and option file of the command line; the character set and timeout come from
     // the template and the settings.
     ConnectionOptions m_connectionOptions;

@@ -23,5 +23,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The library packages (wxWidgets, GTK, Connector/C, ...) come from the linked libraries themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A PDF made without a display runs on a private X server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb")
 
 include(CPack)

@@ -76,6 +76,11 @@ private:
                                                   first, last),
                                  wxGetTranslation("Goto Page"),
                                  wxString::Format("%d", preview->GetCurrentPage()));
+        // Labels of our own: the stock buttons show GTK's English ones.
+        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+            ok->SetLabel(wxGetTranslation("OK"));
+        if (wxWindow* cancel = dialog.FindWindow(wxID_CANCEL))
+            cancel->SetLabel(wxGetTranslation("Cancel"));
         if (dialog.ShowModal() != wxID_OK)
             return;
         long page = 0;
@@ -89,6 +94,14 @@ private:
 ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& title)
     : wxPreviewFrame(preview, nullptr, title, wxPoint(100, 100), wxSize(650, 500))
 {
+}
+
+void ReportPreviewFrame::Initialize()
+{
+    wxPreviewFrame::Initialize();
+    // The library leaves the focus on the control bar; the page itself takes Return (print), the
+    // page keys and the zoom keys.
+    m_previewCanvas->SetFocus();
 }
 
 void ReportPreviewFrame::CreateControlBar()

@@ -9,5 +9,6 @@ class ReportPreviewFrame : public wxPreviewFrame
 public:
     ReportPreviewFrame(wxPrintPreview* preview, const wxString& title);
 
+    void Initialize() override;
     void CreateControlBar() override;
 };

@@ -1,8 +1,9 @@
 #include "print/print_progress.h"
 
-#include <glib.h>
+#include <gtk/gtk.h>
 
 #include <wx/button.h>
+#include <wx/control.h>
 #include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -12,7 +13,10 @@ PrintProgressDialog::PrintProgressDialog(wxWindow* parent, const wxString& docum
                wxCAPTION)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(new wxStaticText(this, wxID_ANY, wxGetTranslation("Please wait while printing\n") + documentName),
+    // The name is shown as it is: "R&D" is no mnemonic.
+    column->Add(new wxStaticText(this, wxID_ANY,
+                                 wxGetTranslation("Please wait while printing\n") +
+                                     wxControl::EscapeMnemonics(documentName)),
                 wxSizerFlags().Border(wxALL, 15).Center());
     auto* cancel = new wxButton(this, wxID_CANCEL, wxGetTranslation("Cancel"));
     column->Add(cancel, wxSizerFlags().Border(wxLEFT | wxRIGHT | wxBOTTOM, 15).Center());
@@ -22,13 +26,25 @@ PrintProgressDialog::PrintProgressDialog(wxWindow* parent, const wxString& docum
         cancel->Disable();
     });
     Centre(wxBOTH);
+    if (parent)
+        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(parent->GetHandle())))
+            m_focusBefore = GTK_WIDGET(g_object_ref(focus));
     Show();
     // Modal to the whole program while the job runs, as the preview must not change under it.
     m_otherWindows = std::make_unique<wxWindowDisabler>(this);
     Update();
 }
 
-PrintProgressDialog::~PrintProgressDialog() = default;
+PrintProgressDialog::~PrintProgressDialog()
+{
+    m_otherWindows.reset();
+    // Disabled, the preview lost its focused control, and without one it ignored Escape.
+    if (m_focusBefore)
+    {
+        gtk_widget_grab_focus(m_focusBefore);
+        g_object_unref(m_focusBefore);
+    }
+}
 
 bool PrintProgressDialog::Cancelled()
 {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class wxWindowDisabler;
+typedef struct _GtkWidget GtkWidget;
 
 class PrintProgressDialog : public wxDialog
 {
@@ -19,5 +20,7 @@ public:
 
 private:
     std::unique_ptr<wxWindowDisabler> m_otherWindows;
+    // Disabling the other windows takes the keyboard focus from them; it goes back on the way out.
+    GtkWidget* m_focusBefore = nullptr;
     bool m_cancelled = false;
 };

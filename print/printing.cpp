@@ -31,15 +31,28 @@ ReportPrinting* CreatePrinting(const std::string& caption, const std::string& he
 
 namespace {
 
-bool Show(ReportPrinting& printing, PrintMethod method, const wxString& location)
+struct Output
 {
-    return method == PrintMethod::Print ? printing.PrintDocument(location) : printing.PreviewDocument(location);
+    PrintMethod method;
+    const std::string& pdfPath;
+    const std::function<bool()>& stopRequested;
+};
+
+bool Show(ReportPrinting& printing, const Output& output, const wxString& location)
+{
+    switch (output.method)
+    {
+    case PrintMethod::Print: return printing.PrintDocument(location);
+    case PrintMethod::Pdf: return printing.WriteDocumentPdf(location, output.pdfPath, output.stopRequested);
+    default: return printing.PreviewDocument(location);
+    }
 }
 
 }  // namespace
 
 bool OutputReport(ReportPrinting*& printing, PrintMethod method, const std::string& notCreateTempFile,
-                  const std::string& reportPath, const std::string& reportText)
+                  const std::string& reportPath, const std::string& reportText, const ReportPageSetup& pageSetup,
+                  const std::string& pdfPath, const std::function<bool()>& stopRequested)
 {
     if (method == PrintMethod::GenerateOnly)
     {
@@ -49,6 +62,8 @@ bool OutputReport(ReportPrinting*& printing, PrintMethod method, const std::stri
     }
     if (!printing)
         return false;
+    printing->SetPageSetup(pageSetup);
+    const Output output{method, pdfPath, stopRequested};
     if (notCreateTempFile == "1")
     {
         // The file system keeps the handler and releases it when the program ends.
@@ -56,11 +71,11 @@ bool OutputReport(ReportPrinting*& printing, PrintMethod method, const std::stri
         // An explicit type: without one the handler guesses it from the extension, and "print"
         // has none. The document's own charset is read from its bytes, not from the type.
         wxMemoryFSHandler::AddFileWithMimeType("print", reportText.data(), reportText.size(), "text/html");
-        const bool shown = Show(*printing, method, "memory:print");
+        const bool shown = Show(*printing, output, "memory:print");
         wxMemoryFSHandler::RemoveFile("print");
         return shown;
     }
     if (reportPath.empty() || !IsExistingFile(reportPath))
         return false;
-    return Show(*printing, method, BytesAsWxString(reportPath));
+    return Show(*printing, output, BytesAsWxString(reportPath));
 }

@@ -1,12 +1,16 @@
 // The run's HTML printing object and the hand-over of the report to preview or print.
 #pragma once
 
+#include "print/page_setup.h"
+
+#include <functional>
 #include <string>
 
 class ReportPrinting;
 
 // The settings key PrintMetod: 1 prints, 2 only writes the report file, anything else previews.
-enum class PrintMethod { Preview, Print, GenerateOnly };
+// Pdf is the command line's -o FILE, whatever the settings say.
+enum class PrintMethod { Preview, Print, GenerateOnly, Pdf };
 PrintMethod PrintMethodFromSetting(int value);
 
 // The printing object named with the caption, with the page header and footer for all pages when
@@ -15,8 +19,11 @@ PrintMethod PrintMethodFromSetting(int value);
 ReportPrinting* CreatePrinting(const std::string& caption, const std::string& headerTemplate,
                                const std::string& footerTemplate, const std::string& reportCharset = {});
 
-// GenerateOnly releases the printing object and shows nothing. Otherwise the report is previewed
-// or printed, from memory ("memory:print") when notCreateTempFile is exactly "1", else from the
-// report file, which must exist. True when a preview window is open or a direct print went out.
+// GenerateOnly releases the printing object and shows nothing. Otherwise the report is previewed,
+// printed or written into the PDF file pdfPath, from memory ("memory:print") when
+// notCreateTempFile is exactly "1", else from the report file, which must exist, on the pages of
+// pageSetup. True when a preview window is open, a direct print went out or the PDF is complete.
+// stopRequested is asked between the pages of a PDF.
 bool OutputReport(ReportPrinting*& printing, PrintMethod method, const std::string& notCreateTempFile,
-                  const std::string& reportPath, const std::string& reportText);
+                  const std::string& reportPath, const std::string& reportText, const ReportPageSetup& pageSetup = {},
+                  const std::string& pdfPath = {}, const std::function<bool()>& stopRequested = {});

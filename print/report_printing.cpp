@@ -1,8 +1,10 @@
 #include "print/report_printing.h"
 
 #include "app/screen_text.h"
+#include "print/pdf_output.h"
 #include "print/preview_frame.h"
 #include "print/report_document.h"
+#include "settings/log_file.h"
 #include "settings/settings_file.h"
 
 #include <gtk/gtk.h>
@@ -52,15 +54,31 @@ std::string ReadDocument(const wxString& location)
     return {};
 }
 
+// Where the printout for the printer leaves its page count for the print operation.
+constexpr const char* kPageCountKey = "reportprint-page-count";
+
+// With a page range chosen, wxGTK sets the operation's page count to the number of chosen pages,
+// and GTK then picks the chosen page numbers out of that many: "2-3" printed page 2 alone, "5-8"
+// nothing. The operation is given the document's real count here, after the library's own
+// begin-print handler has set its count and before GTK applies the range.
+extern "C" gboolean CountAllPages(GtkPrintOperation* operation, GtkPrintContext*, gpointer)
+{
+    const int pages = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(operation), kPageCountKey));
+    if (pages > 0)
+        gtk_print_operation_set_n_pages(operation, pages);
+    return TRUE;
+}
+
 }  // namespace
 
 // wxGTK names no print job, so the printing system would list it under the program's name; the
-// print operation exists once the printer dialog is created, before it is shown.
-class ReportPrinting::JobNaming : public wxModalDialogHook
+// print operation exists once the printer dialog is created, before it is shown. The same goes
+// for printing from the preview.
+class ReportPrinting::JobSetup : public wxModalDialogHook
 {
 public:
-    explicit JobNaming(const wxString& jobName) : m_jobName(jobName) { Register(); }
-    ~JobNaming() override { Unregister(); }
+    explicit JobSetup(const wxString& jobName) : m_jobName(jobName) { Register(); }
+    ~JobSetup() override { Unregister(); }
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -69,7 +87,10 @@ protected:
         {
             wxPrintData data = printer->GetPrintDialogData().GetPrintData();
             if (GtkPrintOperation* job = RunningJob(data))
+            {
                 gtk_print_operation_set_job_name(job, m_jobName.utf8_str());
+                g_signal_connect(job, "paginate", G_CALLBACK(CountAllPages), nullptr);
+            }
         }
         return wxID_NONE;
     }
@@ -81,7 +102,7 @@ private:
 
 // The library's page setup already holds the 25 mm margins on every side, enabled.
 ReportPrinting::ReportPrinting(const wxString& name)
-    : wxHtmlEasyPrinting(name), m_jobNaming(std::make_unique<JobNaming>(wxGetTranslation("Printing ") + name))
+    : wxHtmlEasyPrinting(name), m_jobSetup(std::make_unique<JobSetup>(wxGetTranslation("Printing ") + name))
 {
 }
 
@@ -99,6 +120,27 @@ void ReportPrinting::SetPageFooter(const wxString& footer)
     m_frame.footer = footer;
 }
 
+void ReportPrinting::SetPageSetup(const ReportPageSetup& setup)
+{
+    const struct
+    {
+        Paper paper;
+        wxPaperSize id;
+    } papers[] = {{Paper::A3, wxPAPER_A3},         {Paper::A4, wxPAPER_A4},
+                  {Paper::A5, wxPAPER_A5},         {Paper::B5, wxPAPER_ENV_B5},  // ISO B5, 176 x 250 mm
+                  {Paper::Letter, wxPAPER_LETTER}, {Paper::Legal, wxPAPER_LEGAL}};
+    // wxPAPER_NONE leaves the paper to GTK, which takes the locale's default.
+    wxPaperSize paper = wxPAPER_NONE;
+    for (const auto& known : papers)
+        if (known.paper == setup.paper)
+            paper = known.id;
+    wxPrintData& data = *GetPrintData();
+    data.SetPaperId(paper);
+    data.SetOrientation(setup.landscape ? wxLANDSCAPE : wxPORTRAIT);
+    m_frame.fitToWidth = setup.fitToWidth;
+    m_frame.repeatCaptions = setup.repeatCaptions;
+}
+
 ReportPrintout* ReportPrinting::CreateReportPrintout(const wxString& document, const wxString& location)
 {
     PageFrame frame = m_frame;
@@ -108,7 +150,13 @@ ReportPrintout* ReportPrinting::CreateReportPrintout(const wxString& document, c
     frame.marginLeft = page.GetMarginTopLeft().x;
     frame.marginRight = page.GetMarginBottomRight().x;
     return new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), frame, document, location,
-                              [this] { CancelRunningJob(); });
+                              [this] { CancelRunningJob(); }, [this](int pages) { RecordPageCount(pages); });
+}
+
+void ReportPrinting::RecordPageCount(int pages)
+{
+    if (GtkPrintOperation* job = RunningJob(*GetPrintData()))
+        g_object_set_data(G_OBJECT(job), kPageCountKey, GINT_TO_POINTER(pages));
 }
 
 void ReportPrinting::CancelRunningJob()
@@ -120,7 +168,7 @@ void ReportPrinting::CancelRunningJob()
 
 bool ReportPrinting::PreviewDocument(const wxString& location)
 {
-    const wxString document = DecodeReport(ReadDocument(location));
+    const wxString document = PrepareReport(ReadDocument(location));
     ReportPrintout* shown = CreateReportPrintout(document, location);
     ReportPrintout* printed = CreateReportPrintout(document, location);
     wxPrintDialogData data(*GetPrintData());
@@ -131,6 +179,7 @@ bool ReportPrinting::PreviewDocument(const wxString& location)
         return false;
     }
     auto* frame = new ReportPreviewFrame(preview, GetName() + wxGetTranslation(" Preview"));
+    shown->SetPreviewFrame(frame);
     frame->Centre(wxBOTH);
     frame->Initialize();
     frame->Show(true);
@@ -139,11 +188,27 @@ bool ReportPrinting::PreviewDocument(const wxString& location)
 
 bool ReportPrinting::PrintDocument(const wxString& location)
 {
-    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(DecodeReport(ReadDocument(location)), location));
+    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(PrepareReport(ReadDocument(location)), location));
     wxPrintDialogData data(*GetPrintData());
     wxPrinter printer(&data);
     if (!printer.Print(nullptr, printout.get(), true) || printout->Failed())
         return false;
     *GetPrintData() = printer.GetPrintDialogData().GetPrintData();
     return true;
+}
+
+bool ReportPrinting::WriteDocumentPdf(const wxString& location, const std::string& pdfPath,
+                                      const std::function<bool()>& stopRequested)
+{
+    ReportPrintout* printout = CreateReportPrintout(PrepareReport(ReadDocument(location)), location);
+    std::unique_ptr<ReportPrintout> owned(printout);
+    printout->SetUnattended();
+    const PdfOutcome outcome = WritePdf(*printout, *GetPrintData(), pdfPath, GetName(), stopRequested);
+    if (outcome == PdfOutcome::Failed)
+        WriteLogLine("Not write file " + pdfPath, kErrorLog);
+    else if (outcome == PdfOutcome::Written && printout->CutOff())
+        WriteLogLine("The report is wider than the page and is cut off at its right edge in " + pdfPath +
+                         " (FitToWidth=1 fits it to the page)",
+                     kErrorLog);
+    return outcome == PdfOutcome::Written;
 }

@@ -2,9 +2,12 @@
 // document to the preview window or the printer.
 #pragma once
 
+#include "print/page_setup.h"
 #include "print/report_printout.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/html/htmprint.h>
 
@@ -19,6 +22,9 @@ public:
 
     void SetPageHeader(const wxString& header);
     void SetPageFooter(const wxString& footer);
+    // Paper, orientation, fitting and repeated captions for every later preview, print and PDF;
+    // the system's default paper and portrait unless the setup names others.
+    void SetPageSetup(const ReportPageSetup& setup);
 
     // The location is a local file or any location of the file system's handlers ("memory:...").
     // Both read the whole document before they return.
@@ -26,12 +32,18 @@ public:
     bool PreviewDocument(const wxString& location);
     // True only when the printer dialog was confirmed and every page went out.
     bool PrintDocument(const wxString& location);
+    // The pages, as printing them would make them, in the PDF file pdfPath (bytes of a path),
+    // without a window or dialog. True once the file is complete under its name; on failure
+    // "Not write file <pdfPath>" goes to "error.log", and path is left as it was.
+    bool WriteDocumentPdf(const wxString& location, const std::string& pdfPath,
+                          const std::function<bool()>& stopRequested);
 
 private:
     ReportPrintout* CreateReportPrintout(const wxString& document, const wxString& location);
     void CancelRunningJob();
+    void RecordPageCount(int pages);
 
-    class JobNaming;
-    std::unique_ptr<JobNaming> m_jobNaming;
+    class JobSetup;
+    std::unique_ptr<JobSetup> m_jobSetup;
     PageFrame m_frame;
 };

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include <wx/app.h>
+#include <wx/control.h>
 #include <wx/utils.h>
 #include <wx/filesys.h>
 #include <wx/html/htmlcell.h>
@@ -23,6 +24,75 @@ const int kFontSizes[7] = {7, 8, 10, 12, 16, 22, 30};
 // Pixel lengths in HTML are screen pixels of 96 per inch, scaled to the printer's resolution.
 constexpr double kScreenDpi = 96.0;
 
+// Repeated first rows may take at most this share of a page, so that every page moves on.
+constexpr int kMostCaptionShare = 2;
+
+struct LastChildAccess : wxHtmlContainerCell
+{
+    // Protected, with no getter; reached through a pointer to member of this derived class.
+    static wxHtmlCell* LastChild(wxHtmlContainerCell& cell) { return cell.*(&LastChildAccess::m_LastCell); }
+};
+
+// The body's parser, which also notes the cells of the tables whose first row is a caption row:
+// every table written in the template, and the table of a QUERY_TABLE block when its first cells
+// come before the first <tr>, which is how the block writes its captions.
+class BodyParser : public wxHtmlWinParser
+{
+public:
+    std::vector<wxHtmlContainerCell*> captionedTables;
+
+protected:
+    void AddTag(const wxHtmlTag& tag) override
+    {
+        const wxString& name = tag.GetName();
+        if (name == "QUERY_TABLE")
+        {
+            m_blockTableNext = true;
+            wxHtmlWinParser::AddTag(tag);
+            m_blockTableNext = false;
+            return;
+        }
+        if (name == "TABLE")
+        {
+            m_tables.push_back(TableState{m_blockTableNext});
+            m_blockTableNext = false;
+            wxHtmlContainerCell* const outer = GetContainer();
+            wxHtmlWinParser::AddTag(tag);
+            const TableState table = m_tables.back();
+            m_tables.pop_back();
+            if (table.fromBlock && !table.cellsBeforeRow)
+                return;
+            // The library's handler puts the table first into a new container of its own, the
+            // last child of the container it started in.
+            auto* const wrapper =
+                outer ? dynamic_cast<wxHtmlContainerCell*>(LastChildAccess::LastChild(*outer)) : nullptr;
+            auto* const cells =
+                wrapper ? dynamic_cast<wxHtmlContainerCell*>(wrapper->GetFirstChild()) : nullptr;
+            if (cells)
+                captionedTables.push_back(cells);
+            return;
+        }
+        if (!m_tables.empty())
+        {
+            if (name == "TR")
+                m_tables.back().rowSeen = true;
+            else if ((name == "TD" || name == "TH") && !m_tables.back().rowSeen)
+                m_tables.back().cellsBeforeRow = true;
+        }
+        wxHtmlWinParser::AddTag(tag);
+    }
+
+private:
+    struct TableState
+    {
+        bool fromBlock;
+        bool rowSeen = false;
+        bool cellsBeforeRow = false;
+    };
+    std::vector<TableState> m_tables;
+    bool m_blockTableNext = false;
+};
+
 }  // namespace
 
 wxString ExpandPagePlaceholders(const wxString& pageTemplate, int page, int pageCount)
@@ -35,9 +105,9 @@ wxString ExpandPagePlaceholders(const wxString& pageTemplate, int page, int page
 
 ReportPrintout::ReportPrintout(const wxString& title, const wxString& documentName, const PageFrame& frame,
                                const wxString& document, const wxString& basePath,
-                               std::function<void()> cancelJob)
+                               std::function<void()> cancelJob, std::function<void(int)> pagesCounted)
     : wxPrintout(title), m_documentName(documentName), m_frame(frame), m_document(document),
-      m_basePath(basePath), m_cancelJob(std::move(cancelJob))
+      m_basePath(basePath), m_cancelJob(std::move(cancelJob)), m_pagesCounted(std::move(pagesCounted))
 {
 }
 
@@ -96,15 +166,20 @@ void ReportPrintout::OnPreparePrinting()
 
     wxFileSystem files;
     files.ChangePathTo(m_basePath, false);
-    wxHtmlWinParser parser;
+    BodyParser parser;
     parser.SetFS(&files);
     parser.SetDC(&dc, scale.pixelScale, scale.fontScale);
     parser.SetFonts(wxString(), wxString(), kFontSizes);
     m_body.reset(static_cast<wxHtmlContainerCell*>(parser.Parse(m_document)));
+    // Printed only once; the text would take four bytes a character beside the cells.
+    if (m_unattended)
+        wxString().swap(m_document);
     m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
-    m_body->Layout(m_bodyWidth);
+    LayOutBody(m_bodyWidth);
     m_pages = std::make_unique<PagedDocument>(*m_body);
+    FindTableSpans(m_frame.repeatCaptions ? parser.captionedTables : std::vector<wxHtmlContainerCell*>());
 
+    // In the body's own pixels, which are smaller than the page's when the body is fitted.
     const auto bodyHeight = [&] {
         int height = areaHeight;
         if (m_headerHeight)
@@ -112,10 +187,11 @@ void ReportPrintout::OnPreparePrinting()
         if (m_footerHeight)
             height -= int(m_footerHeight + m_frame.gap * scale.pixelsPerMmY);
         // A header and footer that fill the page would leave pages of a few pixels each.
-        return std::max(height, areaHeight / 4);
+        return std::max(1, int(std::max(height, areaHeight / 4) / m_bodyScale));
     };
 
     m_breaks.clear();
+    m_pageCaptions.clear();
     if (!AcceptWidth(m_bodyWidth) && !IsPreview())
     {
         m_failed = true;
@@ -139,31 +215,118 @@ void ReportPrintout::OnPreparePrinting()
         Paginate(bodyHeight());
     }
     m_prepared = true;
+    if (!IsPreview() && m_pagesCounted)
+        m_pagesCounted(int(m_breaks.size()) - 1);
+}
+
+void ReportPrintout::LayOutBody(int pageWidth)
+{
+    m_body->Layout(pageWidth);
+    m_layoutWidth = pageWidth;
+    m_bodyScale = 1;
+    if (!m_frame.fitToWidth || m_body->GetWidth() <= pageWidth)
+        return;
+    // Laid out again at the width it needs, so that its text fills that width as a whole; a table
+    // given a share of the width grows with it, hence a few rounds.
+    for (int round = 0; round < 4 && m_body->GetWidth() > m_layoutWidth; ++round)
+    {
+        m_layoutWidth = m_body->GetWidth();
+        m_body->Layout(m_layoutWidth);
+    }
+    m_layoutWidth = std::max(m_layoutWidth, m_body->GetWidth());
+    m_bodyScale = double(pageWidth) / m_layoutWidth;
+}
+
+void ReportPrintout::FindTableSpans(const std::vector<wxHtmlContainerCell*>& tables)
+{
+    m_tables.clear();
+    for (wxHtmlContainerCell* table : tables)
+    {
+        const wxHtmlCell* first = table->GetFirstChild();
+        if (!first)
+            continue;
+        // Every cell of the first row stands at the row's top; the next row starts further down.
+        const int firstRow = first->GetPosY();
+        int nextRow = INT_MAX;
+        int bottom = 0;
+        for (const wxHtmlCell* cell = first; cell; cell = cell->GetNext())
+        {
+            if (cell->GetPosY() > firstRow)
+                nextRow = std::min(nextRow, cell->GetPosY());
+            bottom = std::max(bottom, cell->GetPosY() + cell->GetHeight());
+        }
+        if (nextRow == INT_MAX)
+            continue;
+        const wxPoint at = table->GetAbsPos();
+        m_tables.push_back(TableSpan{at.y, at.y + nextRow, at.y + bottom, at.x, table->GetWidth()});
+    }
+    // Inner tables were noted before the tables around them.
+    std::stable_sort(m_tables.begin(), m_tables.end(), [](const TableSpan& a, const TableSpan& b) {
+        return a.top != b.top ? a.top < b.top : a.bottom > b.bottom;
+    });
 }
 
 void ReportPrintout::Paginate(int bodyHeight)
 {
     m_breaks.assign(1, 0);
-    for (int pos = m_pages->FindNextPageBreak(0, bodyHeight); pos != wxNOT_FOUND;
-         pos = m_pages->FindNextPageBreak(pos, bodyHeight))
-        m_breaks.push_back(pos);
+    m_pageCaptions.clear();
+    std::size_t nextTable = 0;
+    std::vector<const TableSpan*> open;
+    for (int pos = 0;;)
+    {
+        // The tables that go on from the page above into this one, below their first row.
+        PageCaptions captions;
+        int captionHeight = 0;
+        if (pos > 0 && !m_tables.empty())
+        {
+            while (nextTable < m_tables.size() && m_tables[nextTable].top < pos)
+                open.push_back(&m_tables[nextTable++]);
+            open.erase(std::remove_if(open.begin(), open.end(), [pos](const TableSpan* t) { return t->bottom <= pos; }),
+                       open.end());
+            for (const TableSpan* table : open)
+            {
+                if (table->captionBottom <= pos)
+                {
+                    captions.push_back(table);
+                    captionHeight += table->captionBottom - table->top;
+                }
+            }
+            if (captionHeight > bodyHeight / kMostCaptionShare)
+            {
+                captions.clear();
+                captionHeight = 0;
+            }
+        }
+        const int next = m_pages->FindNextPageBreak(pos, bodyHeight - captionHeight);
+        if (next == wxNOT_FOUND)
+            break;
+        m_pageCaptions.push_back(std::move(captions));
+        m_breaks.push_back(next);
+        pos = next;
+    }
 }
 
 bool ReportPrintout::AcceptWidth(int areaWidth)
 {
-    if (m_body->GetWidth() <= areaWidth)
+    if (m_body->GetWidth() <= areaWidth || m_frame.fitToWidth)
         return true;
-    if (wxPrintPreview* preview = GetPreview())
+    if (IsPreview())
     {
-        wxFrame* frame = preview->GetFrame();
-        if (frame && frame->GetSizer())
+        if (m_previewFrame && m_previewFrame->GetSizer())
         {
-            auto* bar = new wxInfoBar(frame);
-            frame->GetSizer()->Add(bar, wxSizerFlags().Expand());
+            auto* bar = new wxInfoBar(m_previewFrame);
+            // The bar's own close button has GTK's stock label, which stays English.
+            bar->AddButton(wxID_CLOSE, wxControl::RemoveMnemonics(wxGetTranslation("&Close")));
+            m_previewFrame->GetSizer()->Add(bar, wxSizerFlags().Expand());
             bar->ShowMessage(wxGetTranslation("This document doesn't fit on the page horizontally and "
                                               "will be truncated when it is printed."),
                              wxICON_WARNING);
         }
+        return true;
+    }
+    if (m_unattended)
+    {
+        m_cutOff = true;
         return true;
     }
     wxMessageDialog question(nullptr,
@@ -177,7 +340,9 @@ bool ReportPrintout::AcceptWidth(int areaWidth)
                              wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
     question.SetExtendedMessage(wxGetTranslation("If possible, try changing the layout parameters to "
                                                  "make the printout more narrow."));
-    question.SetOKLabel(wxID_PRINT);
+    // Labels of our own: GTK's stock buttons would stay English.
+    question.SetOKCancelLabels(wxMessageDialog::ButtonLabel(wxGetTranslation("Print")),
+                               wxMessageDialog::ButtonLabel(wxGetTranslation("Cancel")));
     return question.ShowModal() != wxID_CANCEL;
 }
 
@@ -213,7 +378,7 @@ bool ReportPrintout::OnBeginDocument(int startPage, int endPage)
 
 void ReportPrintout::OnBeginPrinting()
 {
-    if (IsPreview() || m_failed)
+    if (IsPreview() || m_failed || m_unattended)
         return;
     m_progress = new PrintProgressDialog(wxTheApp->GetTopWindow(), m_documentName);
 }
@@ -253,7 +418,22 @@ void ReportPrintout::RenderPage(wxDC& dc, int page)
     const int left = int(scale.pixelsPerMmX * m_frame.marginLeft);
     const int bodyTop = int(scale.pixelsPerMmY * (m_frame.marginTop + (m_headerHeight == 0 ? 0 : m_frame.gap))) +
                         m_headerHeight;
-    m_pages->Render(dc, left, bodyTop, m_breaks[page - 1], m_breaks[page], m_bodyWidth);
+    {
+        double userScaleX = 1, userScaleY = 1;
+        dc.GetUserScale(&userScaleX, &userScaleY);
+        dc.SetUserScale(userScaleX * m_bodyScale, userScaleY * m_bodyScale);
+        const int x = int(left / m_bodyScale);
+        int y = int(bodyTop / m_bodyScale);
+        for (const TableSpan* table : m_pageCaptions[page - 1])
+        {
+            const int height = table->captionBottom - table->top;
+            wxDCClipper tableOnly(dc, x + table->left, y, table->width, height);
+            m_pages->Render(dc, x, y, table->top, table->captionBottom, m_layoutWidth);
+            y += height;
+        }
+        m_pages->Render(dc, x, y, m_breaks[page - 1], m_breaks[page], m_layoutWidth);
+        dc.SetUserScale(userScaleX, userScaleY);
+    }
 
     const int pageCount = int(m_breaks.size()) - 1;
     m_frameRenderer.SetDC(&dc, scale.pixelScale, scale.fontScale);

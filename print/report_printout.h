@@ -10,6 +10,7 @@
 
 class PagedDocument;
 class PrintProgressDialog;
+class wxFrame;
 class wxHtmlContainerCell;
 
 // What every page of a report carries besides its share of the body; lengths in millimetres.
@@ -22,6 +23,8 @@ struct PageFrame
     float marginLeft = 25;
     float marginRight = 25;
     float gap = 5;  // between the header and the body, and between the body and the footer
+    bool fitToWidth = false;      // a body wider than the page is drawn smaller instead of cut off
+    bool repeatCaptions = false;  // a table going on over a page break shows its first row again
 };
 
 // A page template with "@PAGENUM@" and "@PAGESCNT@" replaced wherever they stand.
@@ -31,10 +34,22 @@ class ReportPrintout : public wxPrintout
 {
 public:
     // title names the print job; documentName goes into the print progress dialog. cancelJob stops
-    // the print job that is running, when the user cancels it in that dialog.
+    // the print job that is running, when the user cancels it in that dialog. pagesCounted is told
+    // the number of pages once a printout for the printer is laid out.
     ReportPrintout(const wxString& title, const wxString& documentName, const PageFrame& frame,
-                   const wxString& document, const wxString& basePath, std::function<void()> cancelJob);
+                   const wxString& document, const wxString& basePath, std::function<void()> cancelJob,
+                   std::function<void(int)> pagesCounted = {});
     ~ReportPrintout() override;
+
+    // The window that shows this printout as a preview, where a body too wide for the page is
+    // reported; a preview's printout without one reports nothing.
+    void SetPreviewFrame(wxFrame* frame) { m_previewFrame = frame; }
+
+    // For a printout that no one watches, such as a PDF file: it shows no progress window and
+    // asks nothing; a body too wide for the page is cut off at the right as printing it would.
+    void SetUnattended() { m_unattended = true; }
+    // True once an unattended printout has cut off the right of its body.
+    bool CutOff() const { return m_cutOff; }
 
     void OnPreparePrinting() override;
     void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;
@@ -55,8 +70,19 @@ private:
         double pixelScale, fontScale;
         int pageHeight;
     };
+    // A table of the body, in body coordinates: its first row ends at captionBottom, its last one
+    // at bottom.
+    struct TableSpan
+    {
+        int top, captionBottom, bottom, left, width;
+    };
+    // The first rows drawn above the body of one page, from the outermost table in.
+    using PageCaptions = std::vector<const TableSpan*>;
+
     Scale PrepareDc(wxDC& dc);
     int MeasureHeight(const wxString& pageTemplate, int pageCount);
+    void LayOutBody(int pageWidth);
+    void FindTableSpans(const std::vector<wxHtmlContainerCell*>& tables);
     void Paginate(int bodyHeight);
     bool AcceptWidth(int areaWidth);
     void RenderPage(wxDC& dc, int page);
@@ -66,15 +92,23 @@ private:
     wxString m_document;
     wxString m_basePath;
     std::function<void()> m_cancelJob;
+    std::function<void(int)> m_pagesCounted;
+    wxFrame* m_previewFrame = nullptr;
 
     wxHtmlDCRenderer m_frameRenderer;
     std::unique_ptr<wxHtmlContainerCell> m_body;
     std::unique_ptr<PagedDocument> m_pages;
     std::vector<int> m_breaks;  // top of each page in the body, then its end
+    std::vector<TableSpan> m_tables;            // by their tops
+    std::vector<PageCaptions> m_pageCaptions;   // [page - 1]
     int m_headerHeight = 0;
     int m_footerHeight = 0;
-    int m_bodyWidth = 0;
+    int m_bodyWidth = 0;      // of the page area, in device pixels
+    int m_layoutWidth = 0;    // of the body as laid out, in body pixels
+    double m_bodyScale = 1;   // body pixels to device pixels: below 1 when fitted to the width
     bool m_prepared = false;
     bool m_failed = false;
+    bool m_unattended = false;
+    bool m_cutOff = false;
     PrintProgressDialog* m_progress = nullptr;
 };

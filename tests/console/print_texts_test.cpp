@@ -53,6 +53,14 @@ TEST_F(PrintTexts, TheLibraryShowsRussian)
         {"no memory for a preview", "Sorry, not enough memory to create a preview.",
          L"Извините, нехватает памяти для предварительного просмотра."},
         {"no preview started", "Could not start document preview.", L"Невозможно начать предварительный просмотр."},
+        // Buttons and labels that would otherwise stand in English beside the Russian ones.
+        {"the go-to dialog's button", "OK", L"ОК"},
+        {"the question's print button", "Print", L"Печать"},
+        {"the row progress's elapsed time", "Elapsed time:", L"Прошло времени:"},
+        {"the row progress's estimated time", "Estimated time:", L"Всего времени:"},
+        {"the row progress's remaining time", "Remaining time:", L"Осталось времени:"},
+        {"a time not known yet", "unknown", L"неизвестно"},
+        {"a time that cannot be estimated", "Unknown", L"Неизвестно"},
     };
     for (const auto& row : cases)
     {

@@ -48,6 +48,9 @@ TEST(HidePasswordValues, OverwritesEveryFormOfThePasswordAndNothingElse)
         {"-a as the value of a file option is not a password", {"rp", "--ssl-ca", "-a", "--ssl", "-a", "pw"},
          {"rp", "--ssl-ca", "-a", "--ssl", "-a", "xx"}},
         {"after the option file", {"rp", "--defaults-file", "my.cnf", "-a", "pw"}, {"rp", "--defaults-file", "my.cnf", "-a", "xx"}},
+        // A PDF named "-a" is a file name, not the password option.
+        {"-a as the PDF's name is not a password", {"rp", "-o", "-a", "--pdf", "-a", "-a", "pw"},
+         {"rp", "-o", "-a", "--pdf", "-a", "-a", "xx"}},
     };
     for (const auto& row : cases)
     {

@@ -97,7 +97,7 @@ new_case "a preview needs a display, and the message says what works without one
 settings PrintMetod=0 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
 batch_run "${connection[@]}" -f report.ini
 if check_run 255; then
-  if ! grep -q "PrintMetod=2" "$dir.err"; then fail "stderr: $(cat "$dir.err")"
+  if ! grep -q "PrintMetod=2" "$dir.err" || ! grep -q -e "-o ФАЙЛ (--pdf=ФАЙЛ)" "$dir.err"; then fail "stderr: $(cat "$dir.err")"
   elif [ -n "$(report_file)" ]; then fail "a report was written"
   else pass; fi
 fi
@@ -157,6 +157,20 @@ if window_named "$pid" "Запись результата в файл" 30 >/dev/
 else
   finish
   fail "no progress dialog (status $status)"
+fi
+
+new_case "a UTF-8 report names its parameter in the title, header and text of its PDF, and keeps its characters"
+printf '<html><head><meta charset="utf-8"></head><body><p>Zoë Ёрш № ${INVOICE}</p>%s</body></html>' \
+  "<QUERY_LABEL>select name from wide where id in (3, 4) order by id</QUERY_LABEL>" >"$dir/utf8.html"
+settings PrintMetod=0 'CaptionWindow=Счёт ${INVOICE} R&D' 'HeaderTemplate=<b>Счёт № ${INVOICE}</b> Zoë' \
+  'FooterTemplate=Стр. @PAGENUM@ из @PAGESCNT@' TemplateFile=utf8.html
+batch_run "${connection[@]}" -f report.ini -P INVOICE=17 -o utf8.pdf
+if check_run 0; then
+  text=$(pdftotext -q "$dir/utf8.pdf" - 2>/dev/null | tr -s ' \n' ' ')
+  title=$(pdfinfo "$dir/utf8.pdf" 2>/dev/null | sed -n 's/^Title: *//p')
+  if [ "$title" != "Счёт 17 R&D" ]; then fail "title: $title"
+  elif [[ "$text" != *"Счёт № 17 Zoë"*"Zoë Ёрш № 17"*"Zoë ß"*"Ёрш"*"Стр. 1 из 1"* ]]; then fail "text: $text"
+  else pass; fi
 fi
 
 echo "$passes passed, $failures failed"

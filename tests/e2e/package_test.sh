@@ -33,7 +33,7 @@ elif [ -n "$sections" ]; then fail "no section$sections"
 elif ! grep -q -F "(предварительный просмотр)" <<<"$text"; then fail "Cyrillic did not survive: $(grep -m1 -i preview <<<"$text")"
 else pass; fi
 
-case_name="cpack -G DEB makes a package that names its libraries and installs on this system"
+case_name="cpack -G DEB makes a package that names its libraries, recommends xvfb and installs on this system"
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.out" 2>&1; then
   fail "$(cat "$work/cpack.out")"
 else
@@ -45,6 +45,7 @@ else
     grep -q -E "(^|, )$library( |,|$)" <<<"$depends" || unnamed="$unnamed $library"
   done
   if [ -n "$unnamed" ]; then fail "Depends ($depends) lacks$unnamed"
+  elif [ "$(dpkg-deb -f "$deb" Recommends)" != xvfb ]; then fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
   elif ! grep -q ' \./usr/bin/reportprint$' <<<"$contents" ||
     ! grep -q ' \./usr/share/man/man1/reportprint\.1$' <<<"$contents"; then fail "contents: $contents"
   elif ! simulated=$(apt-get install --simulate "$deb" 2>&1); then fail "apt-get cannot install it: $simulated"

@@ -1,6 +1,9 @@
 #include "print/printing.h"
 #include "print/print_texts.h"
 #include "print/report_printing.h"
+#include "print/tag_nesting.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +241,53 @@ TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
         EXPECT_EQ(seen.copies, 1);
         delete printing;
     }
+}
+
+// Values like these overflowed the stack in the library's parser and ended the program: the
+// preview lays out the report with the tags beyond the bound dropped from what it is given.
+TEST_F(PrintPreview, ShowsAReportWithValuesNestedTooDeep)
+{
+    const auto repeat = [](const std::string& text, int times) {
+        std::string repeated;
+        for (int i = 0; i < times; ++i)
+            repeated += text;
+        return repeated;
+    };
+    const struct
+    {
+        const char* name;
+        std::string value;
+        const char* notCreateTempFile;
+    } cases[] = {
+        {"unclosed fonts, from memory", repeat("<font size=+1>", 10000) + "x", "1"},
+        {"unclosed fonts, from the report file", repeat("<font size=+1>", 10000) + "x", "0"},
+        {"nested lists", repeat("<ul><li>", 100000) + "x", "0"},
+        // The handler that took the most stack a level, about 1.1 KB: the bound must hold for it too.
+        {"unclosed links", repeat("<a href=x>", 10000) + "x", "0"},
+    };
+    TempWorkingFolder folder;
+    std::vector<std::string> logged;
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string report = "<html><body><table border=1><tr><td>" + row.value +
+                                   "</td><td>\xea\xee\xed\xe5\xf6</td></tr></table></body></html>";
+        WriteFileBytes("report.html", report);
+        std::string bounded = report;
+        logged.push_back("Too deeply nested tags in the report: " + std::to_string(BoundTagNesting(bounded)) +
+                         " dropped beyond depth 500 (8 for lists, 2 for pre)");
+
+        ReportPrinting* printing = CreatePrinting("c", "", "");
+        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, row.notCreateTempFile, "report.html", report));
+        wxPreviewFrame* frame = OpenPreview();
+        ASSERT_NE(frame, nullptr);
+        const auto status = [&] { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString(); };
+        EXPECT_TRUE(Pump([&] { return status().StartsWith(L"Страница 1 из "); })) << status();
+        frame->Close(true);
+        EXPECT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
+        EXPECT_EQ(ReadFileBytes("report.html"), report);
+    }
+    ExpectLogEntries("error.log", logged);
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# PDF speed and memory of reportprint --pdf on tables of 1,000, 5,000, 20,000 and 50,000 rows of 5
+# columns, side by side with wkhtmltopdf and headless Chromium (--print-to-pdf) turning the same
+# report file into a PDF, and the cost per page beside a plain Pango/Cairo loop that draws the
+# same pages (bench/pango_cairo_pages.c).
+#   reportprint: start -> PDF written -> exit, from the template: statement, report, layout, pages;
+#   generate:    the same run with PrintMetod=2 (the report file only), to tell the PDF's own part;
+#   wkhtmltopdf, Chromium: the report file of the generate run -> PDF.
+# The contenders take turns in each round, and the median of the rounds is shown.
+# Usage: bench/pdf_bench.sh [ROUNDS]   (3 when not given; REPORTPRINT_BENCH_BUILD names the build
+# folder, build-bench when not set)
+set -euo pipefail
+rounds=${1:-3}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [ROUNDS]" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${REPORTPRINT_BENCH_BUILD:-$root/build-bench}
+sizes=(1000 5000 20000 50000)
+caption='Остатки на складе'
+
+missing=()
+command -v wkhtmltopdf >/dev/null || missing+=(wkhtmltopdf)
+command -v chromium >/dev/null || missing+=(chromium)
+command -v pdfinfo >/dev/null || missing+=(poppler-utils)
+[ -x /usr/bin/time ] || missing+=(time)
+pkg-config --exists pangocairo cairo-pdf || missing+=(libpango1.0-dev libcairo2-dev)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  apt_install() {
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  }
+  apt_install || { "${sudo[@]}" apt-get update -q && apt_install; }
+fi
+
+# shellcheck source=../scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+# shellcheck source=../scripts/lib/mariadb.sh
+source "$root/scripts/lib/mariadb.sh"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-pdf-bench-XXXXXX")
+trap 'stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
+
+echo "Building..."
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREPORTPRINT_TESTS=OFF &&
+       cmake --build "$build" -j "$(nproc)" --target reportprint; } >"$tmp/build.log" 2>&1; then
+  tail -n 30 "$tmp/build.log" >&2
+  echo "ERROR: the build failed." >&2
+  exit 1
+fi
+program=$build/reportprint
+# The flags are meant to be split into words.
+# shellcheck disable=SC2046
+cc -O2 -o "$tmp/pango_cairo_pages" "$root/bench/pango_cairo_pages.c" $(pkg-config --cflags --libs pangocairo cairo-pdf)
+
+echo "Starting the servers and filling the table..."
+start_xvfb
+start_mariadb
+# Every name is Russian, every fifth note NULL; the client speaks cp1251, hence the iconv.
+iconv -f utf-8 -t cp1251 <<'SQL' | "${MARIADB_CLIENT[@]}"
+create database bench character set cp1251;
+use bench;
+create table goods (id int primary key, name varchar(60) not null, qty int not null,
+                    price decimal(10,2) not null, note varchar(60) null) default charset=cp1251;
+insert into goods
+  select seq,
+         concat(elt(seq % 5 + 1, 'Болт М8', 'Гайка шестигранная', 'Шайба', 'Ёрш (щётка)', 'Винт'), ' №', seq),
+         seq % 1000, (seq % 100000) / 100,
+         if(seq % 5 = 0, null, concat('примечание ', seq % 97))
+  from seq_1_to_50000;
+SQL
+
+work=$tmp/work
+mkdir -p "$work/temp"
+for n in "${sizes[@]}"; do
+  iconv -f utf-8 -t cp1251 >"$work/goods-$n.html" <<HTML
+<html><head>
+<meta http-equiv="Content-Type" content="text/html; charset=windows-1251">
+<title>$caption</title></head><body>
+<h3>$caption</h3>
+<QUERY_TABLE TableStatement='border=1' NameFields='Код|Наименование|Кол-во|Цена|Примечание'>select id, name, qty, price, note from goods order by id limit $n</QUERY_TABLE>
+</body></html>
+HTML
+  for method in 0 2; do
+    printf '%s\r\n' "PrintMetod=$method" "CaptionWindow=$caption" \
+      "HeaderTemplate=<b>$caption</b>, страница @PAGENUM@ из @PAGESCNT@" \
+      "FooterTemplate=<i>Страница @PAGENUM@ / @PAGESCNT@</i>" "TemplateFile=goods-$n.html" |
+      iconv -f utf-8 -t cp1251 >"$work/method$method-$n.ini"
+  done
+done
+chromium_home=$tmp/chromium-home
+mkdir -p "$chromium_home"
+
+declare -A figures   # "contender size" -> space-separated figures of the rounds
+declare -A broken=() # "contender size" -> what went wrong
+
+record() { figures[$1 $2]+="$3 "; }
+
+# measure NAME SIZE COMMAND...: one run; the shell's clock gives the wall time, time the peak RSS
+# (for Chromium that of its largest process, as getrusage reports the children).
+measure() {
+  local name=$1 n=$2 start end status=0
+  shift 2
+  start=${EPOCHREALTIME/[^0-9]/}
+  /usr/bin/time -f '%M' -o "$tmp/peak" "$@" >"$tmp/out.log" 2>&1 || status=$?
+  end=${EPOCHREALTIME/[^0-9]/}
+  if [ "$status" != 0 ]; then
+    broken[$name $n]="status $status: $(tail -n 2 "$tmp/out.log" | tr '\n' ' ')"
+    return 1
+  fi
+  record "$name" "$n" "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", (b - a) / 1e6}')"
+  record "$name peak" "$n" "$(tail -n 1 "$tmp/peak")"
+}
+
+isolated=(env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR)
+
+# reportprint NAME SETTINGS [ARGS...]: the program in the work folder; "localhost" goes through the
+# client library's default socket, set here to the private one.
+reportprint() {
+  local name=$1 n=$2 settings=$3
+  shift 3
+  measure "$name" "$n" env -C "$work" "${isolated[@]}" HOME="$tmp" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
+    timeout 900 "$program" -s localhost -u root -d bench -f "$settings" "$@"
+}
+
+pages_of() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
+
+for round in $(seq "$rounds"); do
+  echo "Round $round of $rounds..."
+  for n in "${sizes[@]}"; do
+    rm -f "$work"/temp/*.html "$tmp"/*.pdf
+    reportprint generate "$n" "method2-$n.ini" || continue
+    report=$(find "$work/temp" -maxdepth 1 -name '*.html' | head -n 1)
+    if reportprint reportprint "$n" "method0-$n.ini" -o "$tmp/reportprint.pdf"; then
+      record pages "$n" "$(pages_of "$tmp/reportprint.pdf")"
+    fi
+    if measure wkhtmltopdf "$n" timeout 900 wkhtmltopdf -q "$report" "$tmp/wkhtmltopdf.pdf"; then
+      record "wkhtmltopdf pages" "$n" "$(pages_of "$tmp/wkhtmltopdf.pdf")"
+    fi
+    if measure chromium "$n" "${isolated[@]}" HOME="$chromium_home" timeout 900 chromium --headless --no-sandbox \
+        --disable-gpu --print-to-pdf="$tmp/chromium.pdf" "file://$report"; then
+      record "chromium pages" "$n" "$(pages_of "$tmp/chromium.pdf")"
+    fi
+  done
+done
+
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1}
+  END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+declare -A med
+for key in "${!figures[@]}"; do
+  med[$key]=$(median "${figures[$key]}")
+done
+for key in "${!broken[@]}"; do
+  med[$key]=''
+done
+get() { echo "${med[$1 $2]:-}"; }
+fmt() { if [ -z "$2" ]; then echo n/a; else awk -v v="$2" "BEGIN {printf \"$1\", v}"; fi; }
+mib() { fmt %.0f "$(awk -v k="$1" 'BEGIN {if (k != "") print k / 1024}')"; }
+quotient() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b <= 0) print "n/a"; else printf "%.2f", a / b}'; }
+
+echo
+echo "== reportprint --pdf, wkhtmltopdf and headless Chromium, 5-column cp1251 table, median of $rounds rounds"
+echo "   seconds from start to exit, peak MiB; the peers turn the report file of a generate-only run into a PDF"
+printf '%7s | %8s %6s %5s | %8s %6s %5s | %8s %6s %5s | %6s %6s\n' rows reportprnt MiB pages wkhtmltopdf MiB pages \
+  chromium MiB pages "t/wk" "M/wk"
+for n in "${sizes[@]}"; do
+  printf '%7s | %8s %6s %5s | %8s %6s %5s | %8s %6s %5s | %6s %6s\n' "$n" \
+    "$(fmt %.3f "$(get reportprint "$n")")" "$(mib "$(get "reportprint peak" "$n")")" "$(fmt %d "$(get pages "$n")")" \
+    "$(fmt %.3f "$(get wkhtmltopdf "$n")")" "$(mib "$(get "wkhtmltopdf peak" "$n")")" \
+    "$(fmt %d "$(get "wkhtmltopdf pages" "$n")")" \
+    "$(fmt %.3f "$(get chromium "$n")")" "$(mib "$(get "chromium peak" "$n")")" "$(fmt %d "$(get "chromium pages" "$n")")" \
+    "$(quotient "$(get reportprint "$n")" "$(get wkhtmltopdf "$n")")" \
+    "$(quotient "$(get "reportprint peak" "$n")" "$(get "wkhtmltopdf peak" "$n")")"
+done
+echo "   t/wk, M/wk: reportprint's time and peak memory over wkhtmltopdf's (goals at 20,000 and 50,000 rows:"
+echo "   time at most 0.50, memory at most 1.00). Chromium's memory is its largest process only."
+
+echo
+echo "== The PDF's own cost per page: (--pdf run - generate-only run) / pages, beside a Pango/Cairo loop"
+printf '%7s %9s %9s %10s %10s %7s\n' rows generate "pdf part" "ms/page" "loop ms/pg" ratio
+for n in "${sizes[@]}"; do
+  total=$(get reportprint "$n") generate=$(get generate "$n") pages=$(get pages "$n")
+  [ -n "$total" ] && [ -n "$generate" ] && [ -n "$pages" ] || continue
+  part=$(awk -v t="$total" -v g="$generate" 'BEGIN {printf "%.3f", t - g}')
+  per_page=$(awk -v p="$part" -v n="$pages" 'BEGIN {printf "%.2f", p * 1000 / n}')
+  # The loop draws as many rows on each page as the program did.
+  loop=$("$tmp/pango_cairo_pages" "$n" "$(((n + pages - 1) / pages))" "$tmp/loop.pdf")
+  printf '%7s %9s %9s %10s %10s %7s\n' "$n" "$generate" "$part" "$per_page" "$loop" "$(quotient "$per_page" "$loop")"
+done
+
+if [ ${#broken[@]} -gt 0 ]; then
+  echo
+  for key in "${!broken[@]}"; do
+    echo "ERROR: $key rows: ${broken[$key]}" >&2
+  done
+  exit 1
+fi

@@ -1,0 +1,14 @@
+// The printer DC of a PDF file: GTK's printer DC, measuring and drawing exactly as it does, with
+// less work for what a report draws most.
+#pragma once
+
+#include <wx/dcprint.h>
+
+class wxPrintData;
+
+// data must carry the GTK print context of the running operation, as for wxPrinterDC.
+class PdfPrinterDC : public wxPrinterDC
+{
+public:
+    explicit PdfPrinterDC(const wxPrintData& data);
+};

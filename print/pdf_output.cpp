@@ -1,0 +1,223 @@
+#include "print/pdf_output.h"
+
+#include "print/pdf_dc.h"
+
+#include <cairo-pdf.h>
+#include <gtk/gtk.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <wx/dcprint.h>
+#include <wx/gtk/print.h>
+#include <wx/print.h>
+
+namespace {
+
+constexpr unsigned kMaxTemporaryAttempts = 100;
+
+// "<path>.XXXXXX" beside the PDF, created exclusively with the mode of a new file (0666 less the
+// umask, which the kernel applies); -1 when it cannot be made.
+int CreateTemporaryFile(const std::string& path, std::string& temporaryPath)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (unsigned attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt)
+    {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
+        {
+            const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+            for (std::size_t i = 0; i < sizeof random; ++i)
+                random[i] = static_cast<unsigned char>((ticks >> (8 * i)) + attempt);
+        }
+        temporaryPath = path + ".";
+        for (const unsigned char byte : random)
+            temporaryPath += kLetters[byte % (sizeof kLetters - 1)];
+        const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The part of wxGtkPrinter that drives a printout through a GTK print operation, for an
+// operation that exports instead of showing the printer dialog.
+struct ExportJob
+{
+    ExportJob(wxPrintout& printout, const wxString& title, const std::function<bool()>& stopRequested)
+        : printout(printout), title(title), stopRequested(stopRequested)
+    {
+    }
+    ~ExportJob()
+    {
+        if (surface)
+            cairo_surface_destroy(surface);
+    }
+
+    wxPrintout& printout;
+    const wxString& title;
+    const std::function<bool()>& stopRequested;
+    // Its own, so that the print context set here is no other print data's.
+    wxPrintData data;
+    std::unique_ptr<wxPrinterDC> dc;
+    // The export's surface, kept past the operation's end: closing the file is the last write,
+    // and only the surface's status tells whether it went through.
+    cairo_surface_t* surface = nullptr;
+    int firstPage = 1;
+    int lastPage = 0;
+    bool failed = false;
+    bool stopped = false;
+
+    wxGtkPrintNativeData& Native() { return *static_cast<wxGtkPrintNativeData*>(data.GetNativeData()); }
+
+    void Fail(GtkPrintOperation* operation)
+    {
+        failed = true;
+        gtk_print_operation_cancel(operation);
+    }
+};
+
+extern "C" void OnBeginPrint(GtkPrintOperation* operation, GtkPrintContext* context, gpointer data)
+{
+    auto& job = *static_cast<ExportJob*>(data);
+    // As wxGtkPrinter::BeginPrint does, so that the DC is made from the same settings.
+    job.Native().SetPrintConfig(gtk_print_operation_get_print_settings(operation));
+    job.data.ConvertFromNative();
+    job.Native().SetPrintContext(context);
+    job.dc = std::make_unique<PdfPrinterDC>(job.data);
+    if (!job.dc->IsOk())
+    {
+        job.Fail(operation);
+        return;
+    }
+    cairo_surface_t* target = cairo_get_target(gtk_print_context_get_cairo_context(context));
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF)
+    {
+        job.surface = cairo_surface_reference(target);
+        cairo_pdf_surface_set_metadata(target, CAIRO_PDF_METADATA_TITLE, job.title.utf8_str());
+        cairo_pdf_surface_set_metadata(target, CAIRO_PDF_METADATA_CREATOR, "reportprint");
+    }
+    if (!job.printout.SetUp(*job.dc))
+    {
+        job.Fail(operation);
+        return;
+    }
+    job.printout.OnPreparePrinting();
+    int from = 0, to = 0;
+    job.printout.GetPageInfo(&job.firstPage, &job.lastPage, &from, &to);
+    if (job.firstPage < 1 || job.lastPage < job.firstPage)
+    {
+        job.Fail(operation);
+        return;
+    }
+    job.printout.OnBeginPrinting();
+    gtk_print_operation_set_n_pages(operation, job.lastPage - job.firstPage + 1);
+}
+
+extern "C" void OnDrawPage(GtkPrintOperation* operation, GtkPrintContext*, gint pageIndex, gpointer data)
+{
+    auto& job = *static_cast<ExportJob*>(data);
+    if (job.failed || job.stopped)
+        return;
+    if (job.stopRequested && job.stopRequested())
+    {
+        job.stopped = true;
+        gtk_print_operation_cancel(operation);
+        return;
+    }
+    const int page = job.firstPage + pageIndex;
+    if (page == job.firstPage && !job.printout.OnBeginDocument(job.firstPage, job.lastPage))
+    {
+        job.Fail(operation);
+        return;
+    }
+    if (job.printout.HasPage(page))
+    {
+        job.dc->StartPage();
+        job.printout.OnPrintPage(page);
+        job.dc->EndPage();
+    }
+    if (page == job.lastPage)
+        job.printout.OnEndDocument();
+}
+
+extern "C" void OnEndPrint(GtkPrintOperation*, GtkPrintContext*, gpointer data)
+{
+    static_cast<ExportJob*>(data)->printout.OnEndPrinting();
+}
+
+// The default page setup of the operation: the paper and orientation of its settings, as
+// wxGtkPrintDialog gives it to the printer dialog.
+void SetPageSetupFromSettings(GtkPrintOperation* operation, GtkPrintSettings* settings)
+{
+    GtkPageSetup* setup = gtk_page_setup_new();
+    gtk_page_setup_set_orientation(setup, gtk_print_settings_get_orientation(settings));
+    if (GtkPaperSize* paper = gtk_print_settings_get_paper_size(settings))
+    {
+        gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+        gtk_paper_size_free(paper);
+    }
+    gtk_print_operation_set_default_page_setup(operation, setup);
+    g_object_unref(setup);
+}
+
+PdfOutcome Export(ExportJob& job, const std::string& temporaryPath)
+{
+    job.data.ConvertToNative();
+    GtkPrintOperation* operation = gtk_print_operation_new();
+    GtkPrintSettings* settings = job.Native().GetPrintConfig();
+    gtk_print_operation_set_print_settings(operation, settings);
+    SetPageSetupFromSettings(operation, settings);
+    gtk_print_operation_set_export_filename(operation, temporaryPath.c_str());
+    g_signal_connect(operation, "begin-print", G_CALLBACK(OnBeginPrint), &job);
+    g_signal_connect(operation, "draw-page", G_CALLBACK(OnDrawPage), &job);
+    g_signal_connect(operation, "end-print", G_CALLBACK(OnEndPrint), &job);
+
+    GError* error = nullptr;
+    const GtkPrintOperationResult result =
+        gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_EXPORT, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    job.printout.SetDC(nullptr);
+    job.dc.reset();
+    job.Native().SetPrintContext(nullptr);
+    g_object_unref(operation);
+
+    if (job.stopped)
+        return PdfOutcome::Stopped;
+    const bool written = result == GTK_PRINT_OPERATION_RESULT_APPLY && !job.failed && job.surface &&
+                         cairo_surface_status(job.surface) == CAIRO_STATUS_SUCCESS;
+    return written ? PdfOutcome::Written : PdfOutcome::Failed;
+}
+
+}  // namespace
+
+PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::string& path, const wxString& title,
+                    const std::function<bool()>& stopRequested)
+{
+    std::string temporaryPath;
+    const int fd = CreateTemporaryFile(path, temporaryPath);
+    if (fd < 0)
+        return PdfOutcome::Failed;
+    close(fd);
+
+    ExportJob job(printout, title, stopRequested);
+    job.data.SetPaperId(paper.GetPaperId());
+    job.data.SetPaperSize(paper.GetPaperSize());
+    job.data.SetOrientation(paper.GetOrientation());
+    job.data.SetQuality(paper.GetQuality());
+    PdfOutcome outcome = Export(job, temporaryPath);
+    // A stop asked for while the file was closed still leaves no PDF.
+    if (outcome == PdfOutcome::Written && stopRequested && stopRequested())
+        outcome = PdfOutcome::Stopped;
+    if (outcome == PdfOutcome::Written && rename(temporaryPath.c_str(), path.c_str()) != 0)
+        outcome = PdfOutcome::Failed;
+    if (outcome != PdfOutcome::Written)
+        unlink(temporaryPath.c_str());
+    return outcome;
+}

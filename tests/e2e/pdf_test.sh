@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# The report as a PDF file (-o / --pdf) and the page setup keys of the settings file, in runs of
+# the real program against the test database, with and without a display. Every PDF is read back
+# with pdfinfo, pdffonts and pdftotext.
+# Arguments: the program, and a folder for the PDFs kept as test artifacts.
+set -u
+program=$(realpath "$1")
+artifacts=${2:-}
+# shellcheck source=harness.sh
+source "$(dirname "$0")/harness.sh"
+: "${REPORTPRINT_TEST_DB_PORT:?the PDF tests need the test database of scripts/test}"
+[ -n "$artifacts" ] && mkdir -p "$artifacts"
+connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Rep0rt-pass -d reportprint_test)
+
+in_cp1251() { iconv -f utf-8 -t cp1251 >"$dir/$1"; }
+
+# settings LINES...: report.ini of the lines (UTF-8 here, Windows-1251 in the file) and a temp folder.
+settings() {
+  printf '%s\r\n' "$@" | in_cp1251 report.ini
+  mkdir -p "$dir/temp"
+}
+
+# numbered_template ROWS: a table with a caption row over ROWS rows "строка 1" to "строка ROWS".
+numbered_template() {
+  in_cp1251 report.html <<HTML
+<html><body><h3>Остатки</h3>
+<QUERY_TABLE TableStatement='border=1' NameFields='Номер|Наименование строки'>select seq, concat('строка ', seq) from seq_1_to_$1</QUERY_TABLE>
+</body></html>
+HTML
+}
+
+# A mark in the environment of every run, which the private X server inherits: the processes
+# that carry it after the run are what the run left behind.
+mark=reportprint-pdf-test-$$
+left_behind() { grep -l -s -a -x -F "REPORTPRINT_TEST_RUN=$mark" --null-data /proc/[0-9]*/environ 2>/dev/null; }
+
+# run [ARGS...]: the program in $dir with the test's connection, ended after 120 s at the latest;
+# sets $status. NO_DISPLAY=1 runs it without any display.
+run() {
+  local env_args=(env)
+  [ -n "${NO_DISPLAY:-}" ] && env_args+=(-u DISPLAY -u WAYLAND_DISPLAY)
+  env_args+=(REPORTPRINT_TEST_RUN="$mark")
+  (cd "$dir" && exec "${env_args[@]}" timeout 120 "$program" "${connection[@]}" "$@" >"$dir.out" 2>"$dir.err")
+  status=$?
+}
+
+pages() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
+page_size() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Page size: *\([0-9.]* x [0-9.]*\) pts.*/\1/p'; }
+page_text() { pdftotext -q -layout -f "$2" -l "$2" "$1" - 2>/dev/null; }
+logged() { cut -c 27- "$dir/error.log" 2>/dev/null; }
+
+# check_numbered PDF ROWS: every page says "k из N" with N the page count, and every row is there.
+check_numbered() {
+  local pdf=$1 rows=$2 count page missing=0 n text
+  count=$(pages "$pdf")
+  if [ -z "$count" ]; then echo "no PDF: $(head -c 300 "$dir.err")"; return 1; fi
+  for ((page = 1; page <= count; page++)); do
+    page_text "$pdf" "$page" | grep -q "^ *Страница $page из $count\$" || { echo "footer of page $page of $count"; return 1; }
+  done
+  text=$(pdftotext -q -layout "$pdf" -)
+  for ((n = 1; n <= rows; n++)); do
+    grep -q "строка $n\$" <<<"$text" || missing=$((missing + 1))
+  done
+  [ "$missing" = 0 ] || { echo "$missing of $rows rows missing"; return 1; }
+}
+
+numbered_settings() {
+  settings "CaptionWindow=Остатки R&D" "FooterTemplate=Страница @PAGENUM@ из @PAGESCNT@" \
+    "TemplateFile=report.html" "$@"
+}
+
+for method in 0 1 2; do
+  new_case "-o with PrintMetod=$method writes every page, numbered, with no window and no report left in memory mode"
+  numbered_template 300
+  numbered_settings "PrintMetod=$method" NotCreateTempFile=1
+  run -f report.ini -o report.pdf
+  why=$(check_numbered "$dir/report.pdf" 300)
+  if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+  elif [ -n "$why" ]; then fail "$why"
+  elif [ "$(pages "$dir/report.pdf")" -lt 3 ]; then fail "only $(pages "$dir/report.pdf") pages"
+  elif [ -n "$(ls -A "$dir/temp")" ]; then fail "report files: $(ls "$dir/temp")"
+  elif [ -s "$dir.err" ]; then fail "stderr: $(head -c 300 "$dir.err")"
+  else pass; fi
+done
+
+pdf=$dir/report.pdf
+new_case "the PDF's title is the caption, its fonts are embedded and its text is Cyrillic"
+fonts=$(pdffonts "$pdf" 2>/dev/null | tail -n +3)
+title=$(pdfinfo "$pdf" | sed -n 's/^Title: *//p')
+if [ "$title" != "Остатки R&D" ]; then fail "title '$title'"
+elif [ -z "$fonts" ] || awk '$(NF-4) != "yes" {bad = 1} END {exit !bad}' <<<"$fonts"; then fail "fonts: $fonts"
+elif ! page_text "$pdf" 1 | grep -q "Номер *Наименование строки"; then fail "$(page_text "$pdf" 1 | head -5)"
+else pass; fi
+[ -n "$artifacts" ] && cp "$pdf" "$artifacts/report.pdf"
+
+new_case "--pdf= from a report file without a display: a private X server, the same pages, none left afterwards"
+numbered_template 300
+numbered_settings PrintMetod=0
+run -f report.ini --pdf=shown.pdf
+shown_status=$status
+NO_DISPLAY=1 run -f report.ini --pdf=headless.pdf
+leftover=$(left_behind)
+if [ "$shown_status" != 0 ] || [ "$status" != 0 ]; then fail "exit status $shown_status / $status: $(head -c 300 "$dir.err")"
+elif [ -n "$leftover" ]; then fail "left running: $(for p in $leftover; do cat "${p%/environ}/cmdline" | tr '\0' ' '; echo; done)"
+elif ! cmp -s <(pdftotext -q -layout "$dir/shown.pdf" -) <(pdftotext -q -layout "$dir/headless.pdf" -); then
+  fail "the pages differ: $(pages "$dir/shown.pdf") and $(pages "$dir/headless.pdf") pages"
+elif [ "$(pdftotext -q -bbox "$dir/shown.pdf" - | grep -c '<word')" != "$(pdftotext -q -bbox "$dir/headless.pdf" - | grep -c '<word')" ]; then
+  fail "the words differ"
+elif [ "$(ls "$dir/temp" | grep -c '\.html$')" != 2 ]; then fail "report files: $(ls "$dir/temp")"
+else pass; fi
+
+new_case "SIGTERM while the PDF is made without a display keeps the older PDF, stops the X server and ends by the signal"
+numbered_template 20000
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+printf 'the older file\n' >"$dir/report.pdf"
+(cd "$dir" && exec env -u DISPLAY REPORTPRINT_TEST_RUN="$mark" "$program" "${connection[@]}" -f report.ini \
+  -o report.pdf >"$dir.out" 2>"$dir.err") &
+pid=$!
+# GTK opens the temporary file before the pages are laid out, which takes seconds at this size.
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null && [ -z "$(ls "$dir" | grep '^report\.pdf\.')" ]; do sleep 0.05; done
+server=$(left_behind | grep -v "^/proc/$pid/" | head -n 1)
+kill -TERM "$pid"
+finish
+# The server gets its own SIGTERM as the program dies of the signal; it takes a moment to go.
+deadline=$((SECONDS + 10))
+while ((SECONDS < deadline)) && [ -n "$(left_behind)" ]; do sleep 0.05; done
+leftover=$(left_behind)
+if [ "$status" != $((128 + 15)) ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif [ -z "$server" ]; then fail "no private X server was seen"
+elif [ -n "$leftover" ]; then fail "left running: $leftover"
+elif [ "$(cat "$dir/report.pdf")" != "the older file" ]; then fail "the older PDF was replaced"
+elif [ -n "$(ls "$dir" | grep '^report\.pdf\.')" ]; then fail "a temporary file is left: $(ls "$dir")"
+elif [ "$(logged)" != "Interrupted by signal 15: the PDF was not written" ]; then fail "error.log: $(logged)"
+else pass; fi
+
+new_case "a PDF in a missing folder is refused in error.log and on stderr, with 255"
+numbered_template 10
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+run -f report.ini -o no-such-folder/report.pdf
+if [ "$status" != 255 ]; then fail "exit status $status"
+elif [ "$(logged)" != "Not write file no-such-folder/report.pdf" ]; then fail "error.log: $(logged)"
+elif [ "$(cat "$dir.err")" != "Not write file no-such-folder/report.pdf" ]; then fail "stderr: $(cat "$dir.err")"
+else pass; fi
+
+# The limit fails the PDF's writes as a full disk would.
+new_case "a PDF over the file-size limit is removed, refused and keeps the older one"
+numbered_template 3000
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+printf 'the older file\n' >"$dir/report.pdf"
+(cd "$dir" && ulimit -f 64 && exec "$program" "${connection[@]}" -f report.ini -o report.pdf >"$dir.out" 2>"$dir.err")
+status=$?
+if [ "$status" != 255 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif [ "$(cat "$dir/report.pdf")" != "the older file" ]; then fail "the older PDF was replaced"
+elif [ -n "$(ls "$dir" | grep '^report\.pdf\.')" ]; then fail "a temporary file is left: $(ls "$dir")"
+elif [ "$(logged)" != "Not write file report.pdf" ]; then fail "error.log: $(logged)"
+else pass; fi
+
+new_case "without Xvfb the run says what to install and ends with 255"
+numbered_template 10
+numbered_settings PrintMetod=0
+(cd "$dir" && exec env -u DISPLAY PATH=/nonexistent LC_ALL=C.UTF-8 "$program" "${connection[@]}" -f report.ini \
+  -o report.pdf >"$dir.out" 2>"$dir.err")
+status=$?
+if [ "$status" != 255 ]; then fail "exit status $status"
+elif ! grep -q "apt-get install xvfb" "$dir.err"; then fail "stderr: $(cat "$dir.err")"
+elif [ -e "$dir/report.pdf" ] || [ -n "$(ls "$dir/temp")" ]; then fail "files were written: $(ls "$dir" "$dir/temp")"
+else pass; fi
+
+# Points, as pdfinfo gives them; absent keys keep the system's paper, A4 in the C locale.
+for row in "A4 portrait||595.276 x 841.89" "A5 landscape|PaperSize=A5 Orientation=Landscape|595.276 x 419.528" \
+    "Letter|PaperSize=Letter|612 x 792" "Legal, named in lower case|PaperSize=legal|612 x 1008" \
+    "A3|PaperSize=A3|841.89 x 1190.55" "B5 (ISO)|PaperSize=B5|498.898 x 708.661" \
+    "an unknown paper and orientation|PaperSize=A0 Orientation=Sideways|595.276 x 841.89"; do
+  IFS='|' read -r name keys size <<<"$row"
+  new_case "page size: $name"
+  numbered_template 100
+  # shellcheck disable=SC2086
+  numbered_settings PrintMetod=0 NotCreateTempFile=1 $keys
+  run -f report.ini -o report.pdf
+  why=$(check_numbered "$dir/report.pdf" 100)
+  if [ "$status" != 0 ]; then fail "exit status $status"
+  elif [ "$(page_size "$dir/report.pdf")" != "$size" ]; then fail "page size $(page_size "$dir/report.pdf")"
+  elif [ -n "$why" ]; then fail "$why"
+  else pass; fi
+done
+
+new_case "RepeatCaptions=1 puts the caption row on every page and counts the pages it adds"
+numbered_template 400
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+run -f report.ini -o plain.pdf
+numbered_settings PrintMetod=0 NotCreateTempFile=1 RepeatCaptions=1
+run -f report.ini -o repeated.pdf
+plain=$(pages "$dir/plain.pdf")
+repeated=$(pages "$dir/repeated.pdf")
+captioned() { pdftotext -q -layout "$1" - | grep -c "Номер *Наименование строки"; }
+why=$(check_numbered "$dir/repeated.pdf" 400)
+if [ "$status" != 0 ] || [ -z "$plain" ] || [ -z "$repeated" ]; then fail "exit status $status, pages $plain / $repeated"
+elif [ "$(captioned "$dir/plain.pdf")" != 1 ]; then fail "captions without the key: $(captioned "$dir/plain.pdf")"
+elif [ "$(captioned "$dir/repeated.pdf")" != "$repeated" ]; then fail "captions on $(captioned "$dir/repeated.pdf") of $repeated pages"
+elif [ -n "$why" ]; then fail "$why"
+else
+  bad=
+  for ((page = 2; page <= repeated; page++)); do
+    # The caption row stands right above the page's first row.
+    first=$(page_text "$dir/repeated.pdf" "$page" | grep -m1 -A1 "Номер *Наименование строки" | tail -n 1)
+    [[ $first =~ строка\ [0-9]+$ ]] || bad="page $page: '$first'"
+  done
+  if [ -n "$bad" ]; then fail "$bad"; else pass; fi
+fi
+[ -n "$artifacts" ] && cp "$dir/repeated.pdf" "$artifacts/repeated-captions.pdf"
+
+new_case "RepeatCaptions=1 repeats a template table's first row, and a table block's only with its captions"
+in_cp1251 report.html <<'HTML'
+<html><body>
+<QUERY_LABEL>set session group_concat_max_len = 1000000</QUERY_LABEL>
+<table border=1><tr><td>Шапка таблицы шаблона</td></tr>
+<QUERY_LABEL>select group_concat(concat('<tr><td>шаблон ', seq) separator ' ') from seq_1_to_200</QUERY_LABEL>
+</table>
+<QUERY_TABLE TableStatement='border=1'>select concat('блок ', seq) from seq_1_to_200</QUERY_TABLE>
+</body></html>
+HTML
+numbered_settings PrintMetod=0 NotCreateTempFile=1 RepeatCaptions=1
+run -f report.ini -o report.pdf
+text=$(pdftotext -q -layout "$dir/report.pdf" -)
+template_pages=$(grep -c "шаблон [0-9]" <<<"$text")
+if [ "$status" != 0 ]; then fail "exit status $status"
+elif [ "$(grep -c "Шапка таблицы шаблона" <<<"$text")" -lt 2 ]; then fail "the template table's first row once only"
+elif [ "$(grep -c "^ *блок 1\$" <<<"$text")" != 1 ]; then fail "the block's first data row repeated: $(grep -c "блок 1\$" <<<"$text")"
+elif [ "$template_pages" != 200 ]; then fail "$template_pages of 200 template rows"
+else pass; fi
+
+new_case "FitToWidth=1 puts a 12-column table whole on the page, without it the right part is cut off and logged"
+columns=$(for i in $(seq 12); do printf "concat('Знач$i-', seq)"; [ "$i" -lt 12 ] && printf ', '; done)
+names=$(for i in $(seq 12); do printf "Столбец$i"; [ "$i" -lt 12 ] && printf '|'; done)
+printf "<html><body><QUERY_TABLE TableStatement='border=1' NameFields='%s'>select %s from seq_1_to_40</QUERY_TABLE></body></html>" \
+  "$names" "$columns" | in_cp1251 report.html
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+run -f report.ini -o cut.pdf
+cut_log=$(logged)
+rm -f "$dir/error.log"
+numbered_settings PrintMetod=0 NotCreateTempFile=1 FitToWidth=1
+run -f report.ini -o fitted.pdf
+width=$(page_size "$dir/fitted.pdf" | cut -d' ' -f1)
+# The right end of the last caption, in points from the page's left edge.
+right=$(pdftotext -q -bbox -f 1 -l 1 "$dir/fitted.pdf" - | grep '>Столбец12<' | sed -n 's/.*xMax="\([0-9.]*\)".*/\1/p')
+if [ "$status" != 0 ]; then fail "exit status $status"
+elif [ -z "$right" ] || ! awk -v r="$right" -v w="$width" 'BEGIN {exit !(r < w - 60)}'; then fail "the last caption ends at '$right' of $width pt"
+elif page_text "$dir/cut.pdf" 1 | grep -q "Столбец12"; then fail "nothing cut off without the key"
+elif [ "$cut_log" != "The report is wider than the page and is cut off at its right edge in cut.pdf (FitToWidth=1 fits it to the page)" ]; then
+  fail "error.log: $cut_log"
+elif [ -e "$dir/error.log" ]; then fail "error.log when fitted: $(logged)"
+elif [ "$(pages "$dir/fitted.pdf")" != 1 ]; then fail "$(pages "$dir/fitted.pdf") pages"
+else pass; fi
+[ -n "$artifacts" ] && cp "$dir/fitted.pdf" "$artifacts/fit-to-width.pdf"
+
+new_case "a refused statement still gives the PDF, with status 1"
+in_cp1251 report.html <<'HTML'
+<html><body><p>Перед</p><QUERY_TABLE>select * from no_such_table</QUERY_TABLE><p>После</p></body></html>
+HTML
+numbered_settings PrintMetod=0
+run -f report.ini -o report.pdf
+if [ "$status" != 1 ]; then fail "exit status $status"
+elif ! page_text "$dir/report.pdf" 1 | grep -q "После"; then fail "$(page_text "$dir/report.pdf" 1)"
+else pass; fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" = 0 ]

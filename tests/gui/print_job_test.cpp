@@ -1,0 +1,312 @@
+// The GTK printer dialog of a direct print and of the preview's print button, with the pages and
+// copies chosen in it: its own "Print to File" printer writes them into a PDF, which pdftotext
+// reads back. The dialog is answered through the modal-dialog hook and GTK's own API.
+#include "print/print_texts.h"
+#include "print/printing.h"
+#include "print/report_printing.h"
+#include "tests/support/pdf_text.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/evtloop.h>
+#include <wx/gtk/print.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/print.h>
+#include <wx/toplevel.h>
+#include <wx/translation.h>
+
+namespace {
+
+constexpr int kPages = 8;
+
+// Page k holds "Marker k" and nothing else; explicit breaks keep the count whatever the paper.
+std::string ReportOfPages(int pages)
+{
+    std::string html = "<html><body>";
+    for (int page = 1; page <= pages; ++page)
+        html += std::string(page > 1 ? "<div style=\"page-break-before:always\"></div>" : "") + "<p>Marker " +
+                std::to_string(page) + "</p>";
+    return html + "</body></html>";
+}
+
+// The page of the report that each sheet of the PDF shows, in the order of the sheets.
+std::vector<int> PrintedPages(const std::string& pdf)
+{
+    std::vector<int> pages;
+    for (const std::string& text : PdfPageTexts(pdf))
+    {
+        const std::size_t at = text.find("Marker ");
+        pages.push_back(at == std::string::npos ? 0 : std::stoi(text.substr(at + 7)));
+    }
+    return pages;
+}
+
+struct Choice
+{
+    int from = 0;  // 0: all pages
+    int to = 0;
+    int copies = 1;
+};
+
+// Opens the real printer dialog on GTK's "Print to File" printer with the choice made, and presses
+// its Print button once the printer is listed and selected, as a user would.
+class PrintToFile : public wxModalDialogHook
+{
+public:
+    PrintToFile(const std::string& pdfPath, const Choice& choice) : m_pdfPath(pdfPath), m_choice(choice)
+    {
+        Register();
+    }
+    ~PrintToFile() override { Unregister(); }
+
+    int dialogs = 0;
+    int otherDialogs = 0;
+    // A question asked after the printer dialog, such as whether to print a report too wide for
+    // the page: its button labels, and the answer it gets.
+    int questions = 0;
+    wxString questionOk, questionCancel;
+    int questionAnswer = wxID_CANCEL;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* question = dynamic_cast<wxMessageDialog*>(dialog))
+        {
+            ++questions;
+            questionOk = question->GetOKLabel();
+            questionCancel = question->GetCancelLabel();
+            return questionAnswer;
+        }
+        auto* printer = dynamic_cast<wxGtkPrintDialog*>(dialog);
+        if (!printer)
+        {
+            ++otherDialogs;
+            return wxID_CANCEL;
+        }
+        ++dialogs;
+        wxPrintDialogData& data = printer->GetPrintDialogData();
+        if (m_choice.from > 0)
+        {
+            data.SetAllPages(false);
+            data.SetFromPage(m_choice.from);
+            data.SetToPage(m_choice.to);
+        }
+        wxPrintData& print = data.GetPrintData();
+        print.SetPrinterName("Print to File");
+        print.SetNoCopies(m_choice.copies);
+        GtkPrintSettings* settings = static_cast<wxGtkPrintNativeData*>(print.GetNativeData())->GetPrintConfig();
+        gchar* uri = g_filename_to_uri(m_pdfPath.c_str(), nullptr, nullptr);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        g_free(uri);
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        g_timeout_add(50, &PrintToFile::ConfirmWhenReady, this);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    static gboolean ConfirmWhenReady(gpointer self)
+    {
+        auto& answer = *static_cast<PrintToFile*>(self);
+        GList* windows = gtk_window_list_toplevels();
+        GtkDialog* found = nullptr;
+        bool ready = false;
+        for (GList* item = windows; item; item = item->next)
+        {
+            if (!GTK_IS_PRINT_UNIX_DIALOG(item->data) || !gtk_widget_get_visible(GTK_WIDGET(item->data)))
+                continue;
+            found = GTK_DIALOG(item->data);
+            GtkPrinter* selected = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(found));
+            ready = selected && std::string(gtk_printer_get_name(selected)) == "Print to File";
+        }
+        g_list_free(windows);
+        if (found && (ready || std::chrono::steady_clock::now() > answer.m_deadline))
+        {
+            gtk_dialog_response(found, ready ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    std::string m_pdfPath;
+    Choice m_choice;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+wxPreviewFrame* OpenPreview()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && !frame->IsBeingDeleted())
+            return frame;
+    return nullptr;
+}
+
+class PrinterDialogChoice : public testing::Test
+{
+protected:
+    void SetUp() override { UseRussianPrintTexts(); }
+
+    void TearDown() override
+    {
+        while (wxPreviewFrame* frame = OpenPreview())
+        {
+            frame->Close(true);
+            Pump([] { return false; }, std::chrono::milliseconds(100));
+        }
+        wxTranslations::Set(nullptr);
+    }
+
+    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            m_loop.Yield();
+            wxMilliSleep(10);
+        }
+        return true;
+    }
+
+    // The sheets of the finished PDF; the file printer may still be writing when the job returns.
+    std::vector<int> SheetsOnceWritten(const std::string& pdf, std::size_t expected)
+    {
+        Pump([&] { return PdfInfoField(pdf, "Pages") == std::to_string(expected); });
+        return PrintedPages(pdf);
+    }
+
+    wxEventLoop m_loop;
+    wxEventLoopActivator m_active{&m_loop};
+};
+
+struct ChoiceCase
+{
+    const char* name;
+    Choice choice;
+    std::vector<int> sheets;  // in any order: copies may come collated or not
+};
+
+const ChoiceCase kChoices[] = {
+    {"every page", {}, {1, 2, 3, 4, 5, 6, 7, 8}},
+    // The library set the job's page count to the number of chosen pages, counted from page 1:
+    // this printed page 2 alone.
+    {"a range inside the report", {2, 3, 1}, {2, 3}},
+    // These printed nothing at all.
+    {"a single page", {3, 3, 1}, {3}},
+    {"a range to the last page", {5, 8, 1}, {5, 6, 7, 8}},
+    {"two copies of a range", {2, 3, 2}, {2, 2, 3, 3}},
+    {"three copies of one page", {7, 7, 3}, {7, 7, 7}},
+};
+
+TEST_F(PrinterDialogChoice, ADirectPrintPrintsExactlyThePagesAndCopiesChosen)
+{
+    for (const ChoiceCase& row : kChoices)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        const std::string pdf = folder.path() + "/chosen.pdf";
+        PrintToFile answer(pdf, row.choice);
+        ReportPrinting* printing = CreatePrinting("Pages", "", "");
+        EXPECT_TRUE(OutputReport(printing, PrintMethod::Print, "1", "", ReportOfPages(kPages)));
+        delete printing;
+        EXPECT_EQ(answer.dialogs, 1);
+        EXPECT_EQ(answer.otherDialogs, 0);
+        std::vector<int> sheets = SheetsOnceWritten(pdf, row.sheets.size());
+        std::sort(sheets.begin(), sheets.end());
+        EXPECT_EQ(sheets, row.sheets);
+    }
+}
+
+TEST_F(PrinterDialogChoice, ThePreviewsPrintButtonPrintsExactlyThePagesChosen)
+{
+    for (const ChoiceCase& row : {kChoices[1], kChoices[2], kChoices[3]})
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        const std::string pdf = folder.path() + "/chosen.pdf";
+        ReportPrinting* printing = CreatePrinting("Pages", "", "");
+        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(kPages)));
+        wxPreviewFrame* frame = OpenPreview();
+        ASSERT_NE(frame, nullptr);
+        {
+            PrintToFile answer(pdf, row.choice);
+            wxCommandEvent click(wxEVT_BUTTON, wxID_PREVIEW_PRINT);
+            frame->GetControlBar()->GetEventHandler()->ProcessEvent(click);
+            EXPECT_EQ(answer.dialogs, 1);
+        }
+        std::vector<int> sheets = SheetsOnceWritten(pdf, row.sheets.size());
+        std::sort(sheets.begin(), sheets.end());
+        EXPECT_EQ(sheets, row.sheets);
+        frame->Close(true);
+        Pump([] { return OpenPreview() == nullptr; });
+        delete printing;
+    }
+}
+
+// Twelve columns that are together far wider than the paper; the last one says where it ends.
+std::string WideTable()
+{
+    std::string html = "<table border=1><tr>";
+    for (int column = 1; column <= 12; ++column)
+        html += "<td>Column" + std::to_string(column) + "_wide_text</td>";
+    return html + "</tr></table>";
+}
+
+TEST_F(PrinterDialogChoice, AReportTooWideForThePaperIsAskedAboutOrFitted)
+{
+    const struct
+    {
+        const char* name;
+        bool fitToWidth;
+        int answer;
+        bool printed;
+        int questions;
+        bool lastColumnOnPaper;
+    } cases[] = {
+        {"declined", false, wxID_CANCEL, false, 1, false},
+        {"printed cut off", false, wxID_OK, true, 1, false},
+        {"fitted to the paper's width, without a question", true, wxID_CANCEL, true, 0, true},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        const std::string pdf = folder.path() + "/wide.pdf";
+        PrintToFile answer(pdf, {});
+        answer.questionAnswer = row.answer;
+        ReportPrinting* printing = CreatePrinting("Wide", "", "");
+        ReportPageSetup setup;
+        setup.fitToWidth = row.fitToWidth;
+        EXPECT_EQ(OutputReport(printing, PrintMethod::Print, "1", "", WideTable(), setup), row.printed);
+        delete printing;
+        EXPECT_EQ(answer.questions, row.questions);
+        if (row.questions > 0)
+        {
+            // GTK's stock buttons would show English "Print" and "Cancel".
+            EXPECT_EQ(answer.questionOk, wxString(L"Печать"));
+            EXPECT_EQ(answer.questionCancel, wxString(L"Отмена"));
+        }
+        if (!row.printed)
+            continue;
+        SheetsOnceWritten(pdf, 1);
+        const std::vector<std::string> texts = PdfPageTexts(pdf);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("Column1_wide_text"), std::string::npos);
+        EXPECT_EQ(texts[0].find("Column12_wide_text") != std::string::npos, row.lastColumnOnPaper) << texts[0];
+    }
+}
+
+}  // namespace

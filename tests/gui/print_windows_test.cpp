@@ -1,0 +1,214 @@
+// What the print windows show on screen, read back from the GTK widgets themselves: the labels
+// that GTK's stock buttons would leave English, the report's name in the progress window, and a
+// report too wide for the page in the preview.
+#include "app/progress_window.h"
+#include "print/print_progress.h"
+#include "print/print_texts.h"
+#include "print/printing.h"
+#include "print/report_printing.h"
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/infobar.h>
+#include <wx/modalhook.h>
+#include <wx/print.h>
+#include <wx/progdlg.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textdlg.h>
+#include <wx/toplevel.h>
+#include <wx/translation.h>
+
+namespace {
+
+// The label GTK shows on a button; a stock button's is its stock id ("gtk-ok"), whose text GTK
+// translates on its own.
+std::string ButtonText(wxWindow* button)
+{
+    const gchar* label = button ? gtk_button_get_label(GTK_BUTTON(button->GetHandle())) : nullptr;
+    return label ? label : "(no button)";
+}
+
+std::set<std::string> StaticTexts(wxWindow& window)
+{
+    std::set<std::string> texts;
+    for (wxWindow* child : window.GetChildren())
+        if (dynamic_cast<wxStaticText*>(child))
+            texts.insert(gtk_label_get_text(GTK_LABEL(child->GetHandle())));
+    return texts;
+}
+
+wxPreviewFrame* OpenPreview()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && !frame->IsBeingDeleted())
+            return frame;
+    return nullptr;
+}
+
+// The printout lays out the report, and finds it too wide, when the first page is drawn; the
+// status line counts the pages then.
+bool IsLaidOut(wxPreviewFrame& frame)
+{
+    return frame.GetStatusBar() && frame.GetStatusBar()->GetStatusText() == wxString(L"Страница 1 из 1");
+}
+
+class PrintWindows : public testing::Test
+{
+protected:
+    void SetUp() override { UseRussianPrintTexts(); }
+
+    void TearDown() override
+    {
+        while (wxPreviewFrame* frame = OpenPreview())
+        {
+            frame->Close(true);
+            Pump([] { return false; }, std::chrono::milliseconds(100));
+        }
+        wxTranslations::Set(nullptr);
+    }
+
+    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            m_loop.Yield();
+            wxMilliSleep(10);
+        }
+        return true;
+    }
+
+    wxEventLoop m_loop;
+    wxEventLoopActivator m_active{&m_loop};
+};
+
+// The preview's printout calls into the preview object when the report is too wide; on GTK that
+// object is no wxPrintPreview, and the sanitized build stopped there.
+TEST_F(PrintWindows, AReportTooWideForThePageIsReportedInThePreviewInRussian)
+{
+    const std::string wide = "<table width=3000 border=1><tr><td>wide</td></tr></table>";
+    const struct
+    {
+        const char* name;
+        bool fitToWidth;
+        bool reported;
+    } cases[] = {
+        {"cut off at the right", false, true},
+        {"fitted to the page", true, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        ReportPrinting* printing = CreatePrinting("Wide", "", "");
+        ReportPageSetup setup;
+        setup.fitToWidth = row.fitToWidth;
+        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", wide, setup));
+        wxPreviewFrame* frame = OpenPreview();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(Pump([&] { return IsLaidOut(*frame); }));
+        wxInfoBar* bar = nullptr;
+        for (wxWindow* child : frame->GetChildren())
+            if (auto* found = dynamic_cast<wxInfoBar*>(child))
+                bar = found;
+        ASSERT_EQ(bar != nullptr, row.reported);
+        if (bar)
+        {
+            EXPECT_TRUE(bar->IsShown());
+            ASSERT_EQ(bar->GetButtonCount(), 1u);
+            EXPECT_EQ(bar->GetButtonId(0), wxID_CLOSE);
+            GtkWidget* area = gtk_info_bar_get_action_area(GTK_INFO_BAR(bar->GetHandle()));
+            GList* buttons = gtk_container_get_children(GTK_CONTAINER(area));
+            ASSERT_NE(buttons, nullptr);
+            EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(buttons->data)), "Закрыть");
+            g_list_free(buttons);
+        }
+        frame->Close(true);
+        Pump([] { return OpenPreview() == nullptr; });
+        delete printing;
+    }
+}
+
+// Keeps what the go-to dialog's buttons show and answers it.
+class GotoButtons : public wxModalDialogHook
+{
+public:
+    GotoButtons() { Register(); }
+    ~GotoButtons() override { Unregister(); }
+    std::string ok, cancel;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (!dynamic_cast<wxTextEntryDialog*>(dialog))
+            return wxID_CANCEL;
+        ok = ButtonText(dialog->FindWindow(wxID_OK));
+        cancel = ButtonText(dialog->FindWindow(wxID_CANCEL));
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(PrintWindows, TheGotoDialogsButtonsAreRussian)
+{
+    ReportPrinting* printing = CreatePrinting("Goto", "", "");
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", "<p>one page</p>"));
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Pump([&] { return IsLaidOut(*frame); }));
+    GotoButtons buttons;
+    wxCommandEvent click(wxEVT_BUTTON, wxID_PREVIEW_GOTO);
+    frame->GetControlBar()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(buttons.ok, "ОК");
+    EXPECT_EQ(buttons.cancel, "Отмена");
+    frame->Close(true);
+    Pump([] { return OpenPreview() == nullptr; });
+    delete printing;
+}
+
+TEST_F(PrintWindows, TheProgressWindowShowsTheReportsNameAsItIs)
+{
+    for (const char* name : {"R&D", "A && B", "&", "Остатки"})
+    {
+        SCOPED_TRACE(name);
+        auto* dialog = new PrintProgressDialog(nullptr, wxString::FromUTF8(name));
+        const std::string expected = std::string("Пожалуйста подождите пока идет печать\n") + name;
+        EXPECT_EQ(StaticTexts(*dialog), std::set<std::string>{expected});
+        EXPECT_EQ(ButtonText(dialog->FindWindow(wxID_CANCEL)), "Отмена");
+        delete dialog;
+    }
+}
+
+TEST_F(PrintWindows, TheRowProgressDialogShowsItsTimesInRussian)
+{
+    wxProgressDialog* dialog = nullptr;
+    {
+        ProgressWindow progress(L"Запись результата в файл", dialog);
+        progress.Begin();
+        progress.Open(1000);
+        // The dialog appears only once the block has run for a while.
+        ASSERT_TRUE(Pump([&] {
+            progress.Show(10, 1000);
+            return dialog != nullptr;
+        }));
+        const std::set<std::string> texts = StaticTexts(*dialog);
+        for (const char* label : {"Прошло времени:", "Всего времени:", "Осталось времени:"})
+            EXPECT_EQ(texts.count(label), 1u) << label;
+        for (const std::string& text : texts)
+            EXPECT_EQ(text.find("time"), std::string::npos) << text;
+    }
+    EXPECT_EQ(dialog, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "tests/support/pdf_text.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string Output(const std::string& command)
+{
+    std::string output;
+    if (std::FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[65536];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        pclose(pipe);
+    }
+    return output;
+}
+
+}  // namespace
+
+std::vector<std::string> PdfPageTexts(const std::string& path)
+{
+    // pdftotext ends every page with a form feed.
+    const std::string text = Output("pdftotext -q -layout " + Quoted(path) + " - 2>/dev/null");
+    std::vector<std::string> pages;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1)
+        pages.push_back(text.substr(start, end - start));
+    return pages;
+}
+
+std::string PdfInfoField(const std::string& path, const std::string& field)
+{
+    const std::string info = Output("pdfinfo " + Quoted(path) + " 2>/dev/null");
+    const std::string label = field + ":";
+    for (std::size_t at = 0; at < info.size();)
+    {
+        std::size_t end = info.find('\n', at);
+        if (end == std::string::npos)
+            end = info.size();
+        const std::string line = info.substr(at, end - at);
+        if (line.compare(0, label.size(), label) == 0)
+        {
+            const std::size_t value = line.find_first_not_of(' ', label.size());
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+        at = end + 1;
+    }
+    return {};
+}

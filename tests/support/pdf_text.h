@@ -1,0 +1,11 @@
+// A PDF read back as poppler's pdftotext and pdfinfo see it: the outside oracle of printed pages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The text of every page, in page order (pdftotext -layout); empty when the file is no PDF.
+std::vector<std::string> PdfPageTexts(const std::string& path);
+
+// One field of pdfinfo, such as "Pages" or "Title", without its label; empty when missing.
+std::string PdfInfoField(const std::string& path, const std::string& field);
