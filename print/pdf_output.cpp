@@ -1,6 +1,7 @@
 #include "print/pdf_output.h"
 
 #include "print/pdf_dc.h"
+#include "settings/temporary_file.h"
 
 #include <cairo-pdf.h>
 #include <gtk/gtk.h>
@@ -10,7 +11,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <wx/dcprint.h>
@@ -18,32 +18,6 @@
 #include <wx/print.h>
 
 namespace {
-
-constexpr unsigned kMaxTemporaryAttempts = 100;
-
-// "<path>.XXXXXX" beside the PDF, created exclusively with the mode of a new file (0666 less the
-// umask, which the kernel applies); -1 when it cannot be made.
-int CreateTemporaryFile(const std::string& path, std::string& temporaryPath)
-{
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (unsigned attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt)
-    {
-        unsigned char random[6];
-        if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
-        {
-            const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-            for (std::size_t i = 0; i < sizeof random; ++i)
-                random[i] = static_cast<unsigned char>((ticks >> (8 * i)) + attempt);
-        }
-        temporaryPath = path + ".";
-        for (const unsigned char byte : random)
-            temporaryPath += kLetters[byte % (sizeof kLetters - 1)];
-        const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
 
 // The part of wxGtkPrinter that drives a printout through a GTK print operation, for an
 // operation that exports instead of showing the printer dialog.
@@ -201,7 +175,7 @@ PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::s
                     const std::function<bool()>& stopRequested)
 {
     std::string temporaryPath;
-    const int fd = CreateTemporaryFile(path, temporaryPath);
+    const int fd = CreateTemporaryFileBeside(path, temporaryPath);
     if (fd < 0)
         return PdfOutcome::Failed;
     close(fd);

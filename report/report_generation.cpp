@@ -7,13 +7,13 @@
 #include "report/table_block.h"
 #include "report/template_source.h"
 #include "settings/log_file.h"
+#include "settings/temporary_file.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +21,6 @@ namespace {
 
 // Enough for every report one second could see; beyond it something else is wrong.
 constexpr unsigned kMaxNameAttempts = 10000;
-// Each try draws a fresh suffix, so only a folder crowded on purpose runs out of them.
-constexpr unsigned kMaxTemporaryAttempts = 100;
 
 bool IsExistingFolder(const char* path)
 {
@@ -52,31 +50,6 @@ void CopyTemplateFrom(int templateFd, const std::string& templatePath, ReportSin
     }
     if (source.Failed())
         WriteLogLine("Not read file " + templatePath, kErrorLog);
-}
-
-// Creates "<reportPath>.XXXXXX" beside the report, with the report's own mode: 0666 less the
-// umask, applied by the kernel as for any new file (mkostemp would make it 0600).
-int CreateTemporaryFile(const std::string& reportPath, std::string& temporaryPath)
-{
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (unsigned attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt)
-    {
-        unsigned char random[6];
-        // Without the kernel's random bytes the clock still varies the name; O_EXCL keeps it safe.
-        if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
-        {
-            const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-            for (std::size_t i = 0; i < sizeof random; ++i)
-                random[i] = static_cast<unsigned char>((ticks >> (8 * i)) + attempt);
-        }
-        temporaryPath = reportPath + ".";
-        for (const unsigned char byte : random)
-            temporaryPath += kLetters[byte % (sizeof kLetters - 1)];
-        const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 enum class Naming { Named, Taken, Failed };
@@ -184,7 +157,7 @@ std::string GenerateReportFile(const std::string& templatePath, std::uint32_t lo
     // stopped or failed half way leaves no report cut short under a report's name.
     const std::string firstName = ReportFileName(inTempFolder, localSeconds, 1);
     std::string temporaryPath;
-    const int reportFd = CreateTemporaryFile(firstName, temporaryPath);
+    const int reportFd = CreateTemporaryFileBeside(firstName, temporaryPath);
     if (reportFd < 0)
         WriteLogLine("Not create file " + firstName, kErrorLog);
 
