@@ -90,8 +90,3 @@ bool BatchApp::OutputReport(PrintMethod, const std::string&, const std::string&,
 {
     return false;
 }
-
-bool BatchApp::InterruptibleWait::Continue(std::chrono::milliseconds)
-{
-    return !InterruptionRequested();
-}

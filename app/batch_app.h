@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/report_run.h"
-#include "db/statement_wait.h"
+#include "app/terminal_progress.h"
 
 #include <wx/app.h>
 
@@ -28,15 +28,7 @@ private:
                       const std::string& reportText, const ReportPageSetup& pageSetup,
                       const std::string& pdfPath) override;
 
-    // Nothing is shown and no timeout cuts a long statement short; only a stop request ends it.
-    class InterruptibleWait : public StatementWait
-    {
-    public:
-        bool Continue(std::chrono::milliseconds elapsed) override;
-        void Finished() override {}
-    };
-
     ReportRun m_run;
-    InterruptibleWait m_statementWait;
+    UnwatchedStatementWait m_statementWait;
     int m_exitStatus = kNothingMade;
 };

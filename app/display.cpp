@@ -15,6 +15,11 @@ bool CanOpenDisplay()
     Display* display = XOpenDisplay(name);
     if (!display)
         return false;
-    XCloseDisplay(display);
+    // Kept open while the process runs: an X server without -noreset, such as a bare Xvfb, resets
+    // when its last client leaves and refuses the connections made meanwhile, and GTK's comes right
+    // after this one ("Unable to initialize GTK+" in about one run of fifty in the tests).
+    static Display* const kept = display;
+    if (kept != display)
+        XCloseDisplay(display);
     return true;
 }

@@ -47,8 +47,10 @@ protected:
     // The pipe's end was made close-on-exec; the server needs a copy that stays open.
     const int fd = dup(numberFd);
     const std::string fdText = std::to_string(fd);
+    // -noreset: the display probe and GTK connect one after the other, and a server that resets when
+    // its last client leaves refuses the second.
     execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
+           "-noreset", static_cast<char*>(nullptr));
     _exit(127);
 }
 

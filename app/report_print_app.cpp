@@ -86,16 +86,29 @@ int ReportPrintApp::OnRun()
 
 void ReportPrintApp::CommandLineParsed(bool) {}
 
-bool ReportPrintApp::PreparePrinting(PrintMethod, const std::string& caption, const std::string& headerTemplate,
-                                     const std::string& footerTemplate, const std::string& reportCharset)
+bool ReportPrintApp::PreparePrinting(PrintMethod method, const std::string& caption,
+                                     const std::string& headerTemplate, const std::string& footerTemplate,
+                                     const std::string& reportCharset)
 {
+    m_unattended = method == PrintMethod::Pdf;
+    if (m_unattended)
+        SetLogFailureHandler([](const std::string& text) { WriteTerminalBytes(stderr, text + "\n"); });
     m_printing = CreatePrinting(caption, headerTemplate, footerTemplate, reportCharset);
     return true;
 }
 
 std::unique_ptr<RowProgress> ReportPrintApp::MakeRowProgress(const wxString& title)
 {
+    if (m_unattended)
+        return MakeTerminalProgress(stderr);
     return std::make_unique<ProgressWindow>(title, m_progress);
+}
+
+StatementWait& ReportPrintApp::StatementWaiting()
+{
+    if (m_unattended)
+        return m_unwatchedWait;
+    return m_statementWait;
 }
 
 bool ReportPrintApp::OutputReport(PrintMethod method, const std::string& notCreateTempFile,

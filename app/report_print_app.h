@@ -4,6 +4,7 @@
 
 #include "app/report_run.h"
 #include "app/statement_wait_window.h"
+#include "app/terminal_progress.h"
 
 #include <wx/app.h>
 
@@ -35,12 +36,15 @@ private:
     bool PreparePrinting(PrintMethod method, const std::string& caption, const std::string& headerTemplate,
                          const std::string& footerTemplate, const std::string& reportCharset) override;
     std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
-    StatementWait& StatementWaiting() override { return m_statementWait; }
+    StatementWait& StatementWaiting() override;
     bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
                       const std::string& reportText, const ReportPageSetup& pageSetup,
                       const std::string& pdfPath) override;
 
     ReportPrinting* m_printing = nullptr;  // a wxHtmlEasyPrinting
+    // A PDF run shows no window at all, on a display too: its progress and messages go to stderr.
+    bool m_unattended = false;
+    UnwatchedStatementWait m_unwatchedWait;
     ReportRun m_run;
     wxProgressDialog* m_progress = nullptr;
     StatementWaitWindow m_statementWait;

@@ -1,6 +1,7 @@
 #include "app/terminal_progress.h"
 
 #include "app/terminal_text.h"
+#include "report/interruption.h"
 
 #include <unistd.h>
 #include <wx/string.h>
@@ -56,4 +57,9 @@ std::unique_ptr<RowProgress> MakeTerminalProgress(std::FILE* stream)
     if (isatty(fileno(stream)))
         return std::make_unique<TerminalProgress>(stream);
     return std::make_unique<SilentProgress>();
+}
+
+bool UnwatchedStatementWait::Continue(std::chrono::milliseconds)
+{
+    return !InterruptionRequested();
 }

@@ -1,6 +1,7 @@
 // A table block's progress on a terminal: one line, rewritten in place.
 #pragma once
 
+#include "db/statement_wait.h"
 #include "report/row_progress.h"
 
 #include <cstdio>
@@ -9,3 +10,12 @@
 // Shows nothing when the stream is no terminal (a pipe, a file, cron's mail); as the dialog on a
 // display, the line appears only once a block has run for a while.
 std::unique_ptr<RowProgress> MakeTerminalProgress(std::FILE* stream);
+
+// The wait of a statement that no window shows: no timeout cuts a long statement short; only a
+// stop request (report/interruption.h) ends it.
+class UnwatchedStatementWait : public StatementWait
+{
+public:
+    bool Continue(std::chrono::milliseconds elapsed) override;
+    void Finished() override {}
+};

@@ -92,7 +92,12 @@ mkdir -p "$chromium_home"
 declare -A figures   # "contender size" -> space-separated figures of the rounds
 declare -A broken=() # "contender size" -> what went wrong
 
-record() { figures[$1 $2]+="$3 "; }
+# record CONTENDER SIZE FIGURE: one figure of a round, shown as it comes; an empty one is none.
+record() {
+  [ -n "$3" ] || return 0
+  figures[$1 $2]+="$3 "
+  printf '  %s, %s rows: %s\n' "$1" "$2" "$3"
+}
 
 # measure NAME SIZE COMMAND...: one run; the shell's clock gives the wall time, time the peak RSS
 # (for Chromium that of its largest process, as getrusage reports the children).
@@ -142,7 +147,7 @@ for round in $(seq "$rounds"); do
   done
 done
 
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1}
+median() { tr ' ' '\n' <<<"$1" | { grep . || true; } | sort -g | awk '{v[NR] = $1}
   END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 declare -A med
 for key in "${!figures[@]}"; do
@@ -182,7 +187,8 @@ for n in "${sizes[@]}"; do
   part=$(awk -v t="$total" -v g="$generate" 'BEGIN {printf "%.3f", t - g}')
   per_page=$(awk -v p="$part" -v n="$pages" 'BEGIN {printf "%.2f", p * 1000 / n}')
   # The loop draws as many rows on each page as the program did.
-  loop=$("$tmp/pango_cairo_pages" "$n" "$(((n + pages - 1) / pages))" "$tmp/loop.pdf")
+  loop=$("$tmp/pango_cairo_pages" "$n" "$(awk -v n="$n" -v p="$pages" 'BEGIN {printf "%d", (n + p - 1) / p}')" \
+    "$tmp/loop.pdf")
   printf '%7s %9s %9s %10s %10s %7s\n' "$n" "$generate" "$part" "$per_page" "$loop" "$(quotient "$per_page" "$loop")"
 done
 

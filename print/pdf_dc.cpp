@@ -22,13 +22,11 @@ namespace {
 // every glyph stands where Pango would draw it: 6 s. Text is drawn after the lines gathered with
 // it; where a line would cross a word (not in a table, where text stands inside the cells'
 // padding) the line is below it.
-constexpr std::size_t kMostKeptExtents = 200000;
+constexpr std::size_t kMostKeptExtents = 16384;
 constexpr std::size_t kMostKeptLayouts = 4096;
 
 class PdfPrinterDCImpl : public wxGtkPrinterDCImpl
 {
-    struct CachedLayout;
-
 public:
     PdfPrinterDCImpl(wxPrinterDC* owner, const wxPrintData& data)
         : wxGtkPrinterDCImpl(owner, data), m_printContext(PrintContext(data))
@@ -144,13 +142,15 @@ protected:
         ExtentKey key{theFont && theFont->IsOk() ? theFont->GetNativeFontInfoDesc() : m_fontKey, m_scaleX, m_scaleY,
                       string};
         auto found = m_extents.find(key);
-        if (found == m_extents.end())
+        if (found != m_extents.end())
+            ++found->second.uses;
+        else
         {
             Extent extent;
             wxGtkPrinterDCImpl::DoGetTextExtent(string, &extent.width, &extent.height, &extent.descent,
                                                 &extent.externalLeading, theFont);
             if (m_extents.size() >= kMostKeptExtents)
-                m_extents.clear();
+                ForgetRare(m_extents, kMostKeptExtents, [](const Extent&) {});
             found = m_extents.emplace(std::move(key), extent).first;
         }
         if (width)
@@ -276,6 +276,7 @@ private:
     struct Extent
     {
         wxCoord width = 0, height = 0, descent = 0, externalLeading = 0;
+        int uses = 1;
     };
     // The text is measured at the DC's scale in its font.
     struct ExtentKey
@@ -296,6 +297,24 @@ private:
             return std::hash<std::wstring_view>()(view(key.text)) ^ (std::hash<double>()(key.scaleX) * 31) ^
                    (std::hash<double>()(key.scaleY) * 131) ^ (std::hash<std::wstring_view>()(view(key.font)) << 1);
         }
+    };
+
+    struct CachedLayout
+    {
+        PangoLayout* layout;
+        bool plain;  // nothing but glyphs to show
+        int width, height;
+        int uses;
+        std::vector<cairo_glyph_t> glyphs;                                // from the layout's origin
+        std::vector<std::pair<std::size_t, cairo_scaled_font_t*>> fonts;  // from which glyph on
+    };
+
+    using LayoutKey = ExtentKey;
+    struct PendingGlyphs
+    {
+        cairo_scaled_font_t* font;
+        wxColour colour;
+        std::vector<cairo_glyph_t> glyphs;
     };
 
     static GtkPrintContext* PrintContext(const wxPrintData& data)
@@ -352,34 +371,35 @@ private:
         m_layouts.clear();
     }
 
-    // Words drawn once since the last round, such as the numbers of a table's rows, make room;
-    // the others stay for another round. Pending glyphs hold their own references to the fonts.
-    void ForgetRareLayouts()
+    // Words met once since the last round, such as the numbers of a table's rows, make room; the
+    // others stay for another round.
+    template <typename Map, typename Release>
+    static void ForgetRare(Map& kept, std::size_t most, Release release)
     {
-        for (auto layout = m_layouts.begin(); layout != m_layouts.end();)
+        for (auto entry = kept.begin(); entry != kept.end();)
         {
-            if (layout->second.uses > 1)
+            if (entry->second.uses > 1)
             {
-                layout->second.uses = 0;
-                ++layout;
+                entry->second.uses = 0;
+                ++entry;
                 continue;
             }
-            g_object_unref(layout->second.layout);
-            layout = m_layouts.erase(layout);
+            release(entry->second);
+            entry = kept.erase(entry);
         }
-        if (m_layouts.size() >= kMostKeptLayouts / 2)
-            ForgetLayouts();
+        if (kept.size() >= most / 2)
+        {
+            for (auto& entry : kept)
+                release(entry.second);
+            kept.clear();
+        }
     }
 
-    struct CachedLayout
+    // Pending glyphs hold their own references to the fonts, not to the layouts.
+    void ForgetRareLayouts()
     {
-        PangoLayout* layout;
-        bool plain;  // nothing but glyphs to show
-        int width, height;
-        int uses;
-        std::vector<cairo_glyph_t> glyphs;                   // laid out from the layout's origin
-        std::vector<std::pair<std::size_t, cairo_scaled_font_t*>> fonts;  // from which glyph on
-    };
+        ForgetRare(m_layouts, kMostKeptLayouts, [](CachedLayout& cached) { g_object_unref(cached.layout); });
+    }
 
     bool AddGlyphs(CachedLayout& cached, wxCoord x, wxCoord y)
     {
@@ -499,14 +519,6 @@ private:
             m_glyphs.clear();
         }
     }
-
-    using LayoutKey = ExtentKey;
-    struct PendingGlyphs
-    {
-        cairo_scaled_font_t* font;
-        wxColour colour;
-        std::vector<cairo_glyph_t> glyphs;
-    };
 
     GtkPrintContext* m_printContext = nullptr;
     PangoContext* m_pango = nullptr;

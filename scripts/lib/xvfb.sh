@@ -1,10 +1,11 @@
 # A private X server for the tests and the demo, on a display number of its own choosing.
-# Source this file, then: start_xvfb (exports DISPLAY), stop_xvfb.
+# Source this file, then: start_xvfb (exports DISPLAY), stop_xvfb. -noreset: without it the server
+# resets whenever its last client leaves, and a client connecting meanwhile is refused.
 
 start_xvfb() {
   local number_file
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
   XVFB_PID=$!
   local tries=0
   while [ ! -s "$number_file" ]; do

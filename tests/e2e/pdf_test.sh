@@ -179,7 +179,7 @@ for row in "A4 portrait||595.276 x 841.89" "A5 landscape|PaperSize=A5 Orientatio
   numbered_settings PrintMetod=0 NotCreateTempFile=1 $keys
   run -f report.ini -o report.pdf
   why=$(check_numbered "$dir/report.pdf" 100)
-  if [ "$status" != 0 ]; then fail "exit status $status"
+  if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
   elif [ "$(page_size "$dir/report.pdf")" != "$size" ]; then fail "page size $(page_size "$dir/report.pdf")"
   elif [ -n "$why" ]; then fail "$why"
   else pass; fi
@@ -253,6 +253,25 @@ elif [ -e "$dir/error.log" ]; then fail "error.log when fitted: $(logged)"
 elif [ "$(pages "$dir/fitted.pdf")" != 1 ]; then fail "$(pages "$dir/fitted.pdf") pages"
 else pass; fi
 [ -n "$artifacts" ] && cp "$dir/fitted.pdf" "$artifacts/fit-to-width.pdf"
+
+new_case "on a display -o shows no window, not even for a statement that keeps it waiting"
+# About 1.2 s of the server's time: with a preview, the statement's window and the rows' progress
+# window would both show.
+in_cp1251 report.html <<'HTML'
+<html><body><QUERY_TABLE TableStatement='border=1'>select seq, concat('строка ', seq), sleep(0.003) from seq_1_to_400</QUERY_TABLE></body></html>
+HTML
+numbered_settings PrintMetod=0
+start "${connection[@]}" -f report.ini -o report.pdf
+shown=0
+while kill -0 "$pid" 2>/dev/null; do
+  [ -n "$(windows)" ] && shown=$((shown + 1))
+  sleep 0.05
+done
+finish
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif [ "$shown" != 0 ]; then fail "windows were shown"
+elif ! pdftotext -q "$dir/report.pdf" - | grep -q "строка 400"; then fail "rows missing"
+else pass; fi
 
 new_case "a refused statement still gives the PDF, with status 1"
 in_cp1251 report.html <<'HTML'
