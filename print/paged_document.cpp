@@ -4,6 +4,7 @@
 #include <climits>
 #include <iterator>
 #include <memory>
+#include <unordered_set>
 
 #include <wx/dc.h>
 #include <wx/html/htmlcell.h>
@@ -183,22 +184,78 @@ private:
     std::vector<std::unique_ptr<StyleReplayCell>> m_replays;
 };
 
-PagedDocument::PagedDocument(wxHtmlContainerCell& root)
+PagedDocument::PagedDocument(wxHtmlContainerCell& root, std::size_t smallestListedSubtree)
     : m_root(root)
 {
+    // Lists for every container took about 45 bytes a cell, 1.2 KB a table row, at the memory
+    // peak of a long report. Drawing walks a container without a list whole, which costs little
+    // when few cells lie below it; a container with many below it, and so every container above
+    // that one, gets a list.
+    std::unordered_set<const wxHtmlContainerCell*> listed{&root};
+    std::size_t listedChildren = 0;
+    std::size_t cells = 0;
+    {
+        struct Open
+        {
+            wxHtmlContainerCell* container;
+            wxHtmlCell* next;
+            std::size_t children;
+            std::size_t cellsBelow;
+        };
+        std::vector<Open> open{Open{&root, root.GetFirstChild(), 0, 0}};
+        while (!open.empty())
+        {
+            Open& top = open.back();
+            if (!top.next)
+            {
+                const Open done = top;
+                open.pop_back();
+                if (done.container == &root || done.cellsBelow >= smallestListedSubtree)
+                {
+                    listed.insert(done.container);
+                    listedChildren += done.children;
+                }
+                if (!open.empty())
+                    open.back().cellsBelow += done.cellsBelow;
+                else
+                    cells = done.cellsBelow;
+                continue;
+            }
+            wxHtmlCell* const cell = top.next;
+            top.next = cell->GetNext();
+            ++top.children;
+            ++top.cellsBelow;
+            auto* const container = cell->IsTerminalCell() ? nullptr : dynamic_cast<wxHtmlContainerCell*>(cell);
+            if (container)
+                open.push_back(Open{container, container->GetFirstChild(), 0, 0});
+        }
+    }
+    // Grown by doubling, the lists would take twice their memory while they move. Room reserved
+    // and never written takes no memory.
+    m_slots.reserve(listedChildren);
+    m_containers.reserve(listed.size());
+    m_breakEntries.reserve(cells + 1);
+
     // One walk in document order. Containers that the page-break recursion enters are not asked
     // themselves (their AdjustPagebreak only passes the break on to their children); the others
     // are asked whole, as wxHtmlContainerCell::AdjustPagebreak does when they cannot be split.
     struct Frame
     {
         wxHtmlCell* next;
-        int slot;
-        int container;
+        int slot;            // the next child's slot; -1: the container has no list
+        int container;       // -1: the container has no list
         int top;             // in the body
         bool breaksInside;  // the page-break recursion reaches the children
     };
     std::vector<Frame> stack;
-    const auto open = [this, &stack](wxHtmlContainerCell& container, int index, int top, bool breaksInside) {
+    // Returns the container's index, or -1 when it gets no list.
+    const auto open = [this, &stack, &listed](wxHtmlContainerCell& container, int top, bool breaksInside) {
+        if (!listed.count(&container))
+        {
+            stack.push_back(Frame{container.GetFirstChild(), -1, -1, top, breaksInside});
+            return -1;
+        }
+        const int index = int(m_containers.size());
         const int firstSlot = int(m_slots.size());
         int maxBottom = INT_MIN;
         for (wxHtmlCell* child = container.GetFirstChild(); child; child = child->GetNext())
@@ -212,8 +269,9 @@ PagedDocument::PagedDocument(wxHtmlContainerCell& root)
             minTop = std::min(minTop, m_slots[slot].cell->GetPosY());
             m_slots[slot].minTop = minTop;
         }
-        m_containers[index] = ContainerSpan{firstSlot, int(m_slots.size()) - firstSlot, -1};
+        m_containers.push_back(ContainerSpan{firstSlot, int(m_slots.size()) - firstSlot, -1});
         stack.push_back(Frame{container.GetFirstChild(), firstSlot, index, top, breaksInside});
+        return index;
     };
 
     // Font and colour cells take no room, so their AdjustPagebreak never moves a break.
@@ -248,8 +306,7 @@ PagedDocument::PagedDocument(wxHtmlContainerCell& root)
     const bool rootBreaksInside = CellAccess::CanLiveOnPagebreak(root);
     if (!rootBreaksInside)
         m_breakEntries.push_back(BreakEntry{&root, 0, 0, 0});
-    m_containers.emplace_back();
-    open(root, 0, root.GetPosY(), rootBreaksInside);
+    open(root, root.GetPosY(), rootBreaksInside);
 
     int style = -1;
     while (!stack.empty())
@@ -257,14 +314,16 @@ PagedDocument::PagedDocument(wxHtmlContainerCell& root)
         Frame& frame = stack.back();
         if (!frame.next)
         {
-            m_containers[frame.container].styleAtEnd = style;
+            if (frame.container >= 0)
+                m_containers[frame.container].styleAtEnd = style;
             stack.pop_back();
             continue;
         }
         wxHtmlCell* const cell = frame.next;
         frame.next = cell->GetNext();
-        ChildSlot& slot = m_slots[frame.slot++];
-        slot.styleBefore = style;
+        const int slot = frame.slot >= 0 ? frame.slot++ : -1;
+        if (slot >= 0)
+            m_slots[slot].styleBefore = style;
         const int parentTop = frame.top;
         const bool breaksInside = frame.breaksInside;
 
@@ -274,9 +333,9 @@ PagedDocument::PagedDocument(wxHtmlContainerCell& root)
             const bool canLive = CellAccess::CanLiveOnPagebreak(*container);
             if (breaksInside && !canLive)
                 m_breakEntries.push_back(BreakEntry{cell, parentTop, 0, 0});
-            slot.container = int(m_containers.size());
-            m_containers.emplace_back();
-            open(*container, slot.container, parentTop + cell->GetPosY(), breaksInside && canLive);
+            const int index = open(*container, parentTop + cell->GetPosY(), breaksInside && canLive);
+            if (slot >= 0)
+                m_slots[slot].container = index;
             continue;
         }
 

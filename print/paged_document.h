@@ -18,8 +18,9 @@ class PagedDocument
 {
 public:
     // root: the laid-out body (Layout already called); not owned, must outlive this object and
-    // must not be laid out again meanwhile.
-    explicit PagedDocument(wxHtmlContainerCell& root);
+    // must not be laid out again meanwhile. A container with fewer cells below it than
+    // smallestListedSubtree is drawn whole, as the library draws it.
+    explicit PagedDocument(wxHtmlContainerCell& root, std::size_t smallestListedSubtree = 64);
     ~PagedDocument();
 
     PagedDocument(const PagedDocument&) = delete;
@@ -55,7 +56,7 @@ private:
         int maxBottom;    // the largest bottom of this child and those before it, in the container
         int minTop;       // the smallest top of this child and those after it, in the container
         int styleBefore;  // index into m_styles: the state just before the child; -1: none yet
-        int container;    // index into m_containers when the child is a container; -1 otherwise
+        int container;    // index into m_containers when the child is a container with a list; -1 otherwise
     };
 
     struct ContainerSpan

@@ -27,10 +27,73 @@ constexpr double kScreenDpi = 96.0;
 // Repeated first rows may take at most this share of a page, so that every page moves on.
 constexpr int kMostCaptionShare = 2;
 
-struct LastChildAccess : wxHtmlContainerCell
+// Protected members of the library's containers, with no getters; reached through pointers to
+// members of this derived class.
+struct ContainerAccess : wxHtmlContainerCell
 {
-    // Protected, with no getter; reached through a pointer to member of this derived class.
-    static wxHtmlCell* LastChild(wxHtmlContainerCell& cell) { return cell.*(&LastChildAccess::m_LastCell); }
+    static wxHtmlCell* LastChild(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_LastCell); }
+    static wxColour& BorderColour1(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_BorderColour1); }
+    static wxColour& BorderColour2(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_BorderColour2); }
+};
+
+// The parser builds the tag tree of the whole document before the first cell, and keeps it until
+// the last: for a table of 50,000 rows 65 MB beside the cells. A row's tags are never looked at
+// again once the parser has gone past the row, but wxHtmlTag keeps its children private with no
+// way to drop them; they are reached through an explicit instantiation, where access is not
+// checked.
+template <typename Member, Member member, typename Tag>
+struct PrivateMember
+{
+    friend Member Reach(Tag) { return member; }
+};
+struct TagFirstChild
+{
+    friend wxHtmlTag* wxHtmlTag::*Reach(TagFirstChild);
+};
+struct TagLastChild
+{
+    friend wxHtmlTag* wxHtmlTag::*Reach(TagLastChild);
+};
+template struct PrivateMember<wxHtmlTag* wxHtmlTag::*, &wxHtmlTag::m_FirstChild, TagFirstChild>;
+template struct PrivateMember<wxHtmlTag* wxHtmlTag::*, &wxHtmlTag::m_LastChild, TagLastChild>;
+
+void DropChildren(wxHtmlTag& tag)
+{
+    wxHtmlTag* child = tag.*Reach(TagFirstChild{});
+    tag.*Reach(TagFirstChild{}) = nullptr;
+    tag.*Reach(TagLastChild{}) = nullptr;
+    while (child)
+    {
+        wxHtmlTag* const next = child->GetNextSibling();
+        delete child;
+        child = next;
+    }
+}
+
+// Every cell of a table with borders gets border colours of its own, 130 bytes a cell; cells of
+// the same colours share them instead.
+class SharedColours
+{
+public:
+    void Share(wxColour& colour)
+    {
+        if (!colour.IsOk())
+            return;
+        for (const wxColour& known : m_colours)
+        {
+            if (known == colour)
+            {
+                colour = known;
+                return;
+            }
+        }
+        if (m_colours.size() < kMostColours)
+            m_colours.push_back(colour);
+    }
+
+private:
+    static constexpr std::size_t kMostColours = 16;
+    std::vector<wxColour> m_colours;
 };
 
 // The body's parser, which also notes the cells of the tables whose first row is a caption row:
@@ -41,10 +104,50 @@ class BodyParser : public wxHtmlWinParser
 public:
     std::vector<wxHtmlContainerCell*> captionedTables;
 
+    // Parse(document), with document emptied as soon as the parser holds its own copy.
+    wxObject* ParseReleasing(wxString& document)
+    {
+        m_released = &document;
+        wxObject* const product = Parse(document);
+        m_released = nullptr;
+        return product;
+    }
+
 protected:
+    void InitParser(const wxString& source) override
+    {
+        wxHtmlWinParser::InitParser(source);
+        if (m_released)
+            wxString().swap(*m_released);
+    }
+
     void AddTag(const wxHtmlTag& tag) override
     {
+        // The parser reaches tags in document order and only forward, so once it is at any other
+        // tag it has gone past every tag of the row that ended before; while that row's own
+        // handling returns, it may still step through them.
+        if (m_rowDone)
+        {
+            DropChildren(*m_rowDone);
+            m_rowDone = nullptr;
+        }
         const wxString& name = tag.GetName();
+        if (name == "TR")
+        {
+            NoteRow();
+            wxHtmlWinParser::AddTag(tag);
+            // The tag belongs to the parser's tree, which is not const.
+            m_rowDone = const_cast<wxHtmlTag*>(&tag);
+            return;
+        }
+        if (name == "TD" || name == "TH")
+        {
+            NoteCell();
+            wxHtmlContainerCell* const outer = GetContainer();
+            wxHtmlWinParser::AddTag(tag);
+            ShareBorderColours(outer);
+            return;
+        }
         if (name == "QUERY_TABLE")
         {
             m_blockTableNext = true;
@@ -65,24 +168,42 @@ protected:
             // The library's handler puts the table first into a new container of its own, the
             // last child of the container it started in.
             auto* const wrapper =
-                outer ? dynamic_cast<wxHtmlContainerCell*>(LastChildAccess::LastChild(*outer)) : nullptr;
+                outer ? dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(*outer)) : nullptr;
             auto* const cells =
                 wrapper ? dynamic_cast<wxHtmlContainerCell*>(wrapper->GetFirstChild()) : nullptr;
             if (cells)
                 captionedTables.push_back(cells);
             return;
         }
-        if (!m_tables.empty())
-        {
-            if (name == "TR")
-                m_tables.back().rowSeen = true;
-            else if ((name == "TD" || name == "TH") && !m_tables.back().rowSeen)
-                m_tables.back().cellsBeforeRow = true;
-        }
         wxHtmlWinParser::AddTag(tag);
     }
 
 private:
+    void NoteRow()
+    {
+        if (!m_tables.empty())
+            m_tables.back().rowSeen = true;
+    }
+    void NoteCell()
+    {
+        if (!m_tables.empty() && !m_tables.back().rowSeen)
+            m_tables.back().cellsBeforeRow = true;
+    }
+    // A table's cells are the children of the table cell, the last child of the container that
+    // its cell tags start in.
+    void ShareBorderColours(wxHtmlContainerCell* outer)
+    {
+        auto* const table = outer ? dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(*outer)) : nullptr;
+        auto* const cell = table ? dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(*table)) : nullptr;
+        if (!cell)
+            return;
+        m_colours.Share(ContainerAccess::BorderColour1(*cell));
+        m_colours.Share(ContainerAccess::BorderColour2(*cell));
+    }
+
+    wxString* m_released = nullptr;
+    wxHtmlTag* m_rowDone = nullptr;
+    SharedColours m_colours;
     struct TableState
     {
         bool fromBlock;
@@ -164,20 +285,24 @@ void ReportPrintout::OnPreparePrinting()
     m_frameRenderer.SetFonts(wxString(), wxString(), kFontSizes);
     m_frameRenderer.SetSize(m_bodyWidth, areaHeight);
 
-    wxFileSystem files;
-    files.ChangePathTo(m_basePath, false);
-    BodyParser parser;
-    parser.SetFS(&files);
-    parser.SetDC(&dc, scale.pixelScale, scale.fontScale);
-    parser.SetFonts(wxString(), wxString(), kFontSizes);
-    m_body.reset(static_cast<wxHtmlContainerCell*>(parser.Parse(m_document)));
-    // Printed only once; the text would take four bytes a character beside the cells.
-    if (m_unattended)
-        wxString().swap(m_document);
+    std::vector<wxHtmlContainerCell*> captionedTables;
+    {
+        // The parser keeps a copy of the text and its tag tree until it is gone.
+        wxFileSystem files;
+        files.ChangePathTo(m_basePath, false);
+        BodyParser parser;
+        parser.SetFS(&files);
+        parser.SetDC(&dc, scale.pixelScale, scale.fontScale);
+        parser.SetFonts(wxString(), wxString(), kFontSizes);
+        // Printed only once; the text would take four bytes a character beside the cells.
+        wxObject* const body = m_unattended ? parser.ParseReleasing(m_document) : parser.Parse(m_document);
+        m_body.reset(static_cast<wxHtmlContainerCell*>(body));
+        captionedTables = std::move(parser.captionedTables);
+    }
     m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
     LayOutBody(m_bodyWidth);
     m_pages = std::make_unique<PagedDocument>(*m_body);
-    FindTableSpans(m_frame.repeatCaptions ? parser.captionedTables : std::vector<wxHtmlContainerCell*>());
+    FindTableSpans(m_frame.repeatCaptions ? captionedTables : std::vector<wxHtmlContainerCell*>());
 
     // In the body's own pixels, which are smaller than the page's when the body is fitted.
     const auto bodyHeight = [&] {

@@ -275,11 +275,13 @@ TEST(PagedDocument, FindsTheLibrarysPageBreaks)
 
 TEST(PagedDocument, DrawsThePagesAsTheLibrary)
 {
+    // Every container cut to the band, and only those with many cells below them.
+    for (const std::size_t smallestListedSubtree : {std::size_t(0), std::size_t(64)})
     for (const DocumentCase& row : Cases())
     {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(testing::Message() << row.name << ", lists from " << smallestListedSubtree << " cells");
         Document document(row.html);
-        PagedDocument pages(*document.body);
+        PagedDocument pages(*document.body, smallestListedSubtree);
         const std::vector<int> breaks = LibraryBreaks(document, row.pageHeights.front());
         std::vector<std::pair<int, int>> bands;
         for (std::size_t page = 1; page < breaks.size(); ++page)

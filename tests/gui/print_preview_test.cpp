@@ -245,6 +245,45 @@ TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
 
 // Values like these overflowed the stack in the library's parser and ended the program: the
 // preview lays out the report with the tags beyond the bound dropped from what it is given.
+// The parser frees the tags of each table row once it has gone past the row: rows whose last cell
+// ends in content the parser skips (a title), rows with tables of their own, and rows left open
+// must lay out as the same rows without the skipped content.
+TEST_F(PrintPreview, TablesLayOutAlikeWhateverTheirRowsEndIn)
+{
+    const auto table = [](bool withTitles) {
+        std::string rows;
+        for (int row = 1; row <= 400; ++row)
+        {
+            const std::string title = withTitles ? "<title>t<b>" + std::to_string(row) + "</b></title>" : "";
+            rows += "<tr><td>" + std::to_string(row) + "</td><td>\xf1\xf2\xf0\xee\xea\xe0" + title + "</td>";
+            if (row % 50 == 0)
+                rows += "<td><table border=1><tr><td>a" + title + "</td></tr><tr><td>b</td></tr></table></td>";
+            rows += row % 7 == 0 ? "" : "</tr>";
+        }
+        return "<html><body><table border=1>" + rows + "</table><p>\xea\xee\xed\xe5\xf6</p></body></html>";
+    };
+    TempWorkingFolder folder;
+    wxString statuses[2];
+    for (const bool withTitles : {false, true})
+    {
+        SCOPED_TRACE(withTitles ? "with titles" : "without");
+        const std::string report = table(withTitles);
+        WriteFileBytes("report.html", report);
+        ReportPrinting* printing = CreatePrinting("c", "", "");
+        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "0", "report.html", report));
+        wxPreviewFrame* frame = OpenPreview();
+        ASSERT_NE(frame, nullptr);
+        const auto status = [&] { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString(); };
+        EXPECT_TRUE(Pump([&] { return status().StartsWith(L"Страница 1 из "); }))
+            << status();
+        statuses[withTitles] = status();
+        frame->Close(true);
+        EXPECT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
+    }
+    EXPECT_EQ(statuses[1], statuses[0]);
+    EXPECT_NE(statuses[0], L"Страница 1 из 1") << "the table should run over pages";
+}
+
 TEST_F(PrintPreview, ShowsAReportWithValuesNestedTooDeep)
 {
     const auto repeat = [](const std::string& text, int times) {
