@@ -1,5 +1,6 @@
 #include "print/pdf_output.h"
 
+#include "print/pdf_compression.h"
 #include "print/pdf_dc.h"
 #include "settings/temporary_file.h"
 
@@ -185,7 +186,11 @@ PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::s
     job.data.SetPaperSize(paper.GetPaperSize());
     job.data.SetOrientation(paper.GetOrientation());
     job.data.SetQuality(paper.GetQuality());
-    PdfOutcome outcome = Export(job, temporaryPath);
+    PdfOutcome outcome;
+    {
+        const FastPdfCompression fast;
+        outcome = Export(job, temporaryPath);
+    }
     // A stop asked for while the file was closed still leaves no PDF.
     if (outcome == PdfOutcome::Written && stopRequested && stopRequested())
         outcome = PdfOutcome::Stopped;
