@@ -3,6 +3,10 @@
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,13 +21,13 @@ namespace {
 // cell draws its border as four lines, each a cairo stroke of its own, on which cairo's PDF
 // surface spent 15 ms a page; every word, measured and then drawn, was laid out anew by Pango and
 // became a text object of its own. Here lines are gathered per pen and glyphs per font and
-// colour, and go out together before anything that could cover them is drawn; measurements and
-// laid-out words are kept. The measurements are the base class's, so the layout is the same, and
-// every glyph stands where Pango would draw it: 6 s. Text is drawn after the lines gathered with
-// it; where a line would cross a word (not in a table, where text stands inside the cells'
-// padding) the line is below it.
-constexpr std::size_t kMostKeptExtents = 16384;
-constexpr std::size_t kMostKeptLayouts = 4096;
+// colour, and go out together before anything that could cover them is drawn; laid-out words are
+// kept, and a word measured while the document was parsed is drawn from that layout's glyphs
+// rather than laid out a second time (a row's numbers are met once each: 6 s, then 5.4 s). The
+// measurements are the base class's, so the layout is the same, and every glyph stands where
+// Pango would draw it. Text is drawn after the lines gathered with it; where a line would cross a
+// word (not in a table, where text stands inside the cells' padding) the line is below it.
+constexpr std::size_t kMostKeptWords = 65536;
 
 class PdfPrinterDCImpl : public wxGtkPrinterDCImpl
 {
@@ -31,17 +35,23 @@ public:
     PdfPrinterDCImpl(wxPrinterDC* owner, const wxPrintData& data)
         : wxGtkPrinterDCImpl(owner, data), m_printContext(PrintContext(data))
     {
-        if (m_printContext)
-            m_pango = gtk_print_context_create_pango_context(m_printContext);
+        if (!m_printContext)
+            return;
+        // As the base class's layout was made a moment ago.
+        m_pango = gtk_print_context_create_pango_context(m_printContext);
+        pango_cairo_update_context(Cairo(), m_pango);
+        cairo_get_matrix(Cairo(), &m_measuringMatrix);
+        m_measuringMatrix.x0 = m_measuringMatrix.y0 = 0;
     }
 
     ~PdfPrinterDCImpl() override
     {
         for (PendingGlyphs& pending : m_glyphs)
             cairo_scaled_font_destroy(pending.font);
-        ForgetLayouts();
-        for (auto& font : m_fonts)
-            pango_font_description_free(font.second);
+        for (cairo_scaled_font_t* font : m_scaledFonts)
+            cairo_scaled_font_destroy(font);
+        for (PangoFontDescription* description : m_fontDescriptions)
+            pango_font_description_free(description);
         if (m_pango)
             g_object_unref(m_pango);
     }
@@ -49,7 +59,8 @@ public:
     void SetFont(const wxFont& font) override
     {
         wxGtkPrinterDCImpl::SetFont(font);
-        m_fontKey = font.IsOk() ? font.GetNativeFontInfoDesc() : wxString();
+        m_fontIndex = font.IsOk() ? FontIndex(font) : kNoFont;
+        m_measuringStyle = kNoStyle;
     }
     void SetUserScale(double x, double y) override
     {
@@ -127,40 +138,22 @@ protected:
     // glyph's box), or on a background of its own, is drawn at once as the base class does.
     void DoDrawRotatedText(const wxString& text, wxCoord x, wxCoord y, double angle) override
     {
-        const bool plain = angle == 0.0 && m_backgroundMode != wxBRUSHSTYLE_SOLID && m_font.IsOk() && m_pango &&
-                           m_textForegroundColour.IsOk();
-        if (!plain || !AddGlyphs(Layout(text), x, y))
-        {
-            Flush();
-            wxGtkPrinterDCImpl::DoDrawRotatedText(text, x, y, angle);
-        }
+        const bool plain = angle == 0.0 && m_backgroundMode != wxBRUSHSTYLE_SOLID && m_fontIndex != kNoFont &&
+                           m_pango && m_textForegroundColour.IsOk() && !m_font.GetUnderlined() &&
+                           !m_font.GetStrikethrough();
+        if (plain && ToUtf8(text) && DrawKeptWord(x, y))
+            return;
+        Flush();
+        wxGtkPrinterDCImpl::DoDrawRotatedText(text, x, y, angle);
+        // The base class's layout, which measures text too, now has the matrix it drew with.
+        m_measuringMatrix = ShapingMatrix(angle);
+        m_measuringStyle = kNoStyle;
     }
 
     void DoGetTextExtent(const wxString& string, wxCoord* width, wxCoord* height, wxCoord* descent,
                          wxCoord* externalLeading, const wxFont* theFont) const override
     {
-        ExtentKey key{theFont && theFont->IsOk() ? theFont->GetNativeFontInfoDesc() : m_fontKey, m_scaleX, m_scaleY,
-                      string};
-        auto found = m_extents.find(key);
-        if (found != m_extents.end())
-            ++found->second.uses;
-        else
-        {
-            Extent extent;
-            wxGtkPrinterDCImpl::DoGetTextExtent(string, &extent.width, &extent.height, &extent.descent,
-                                                &extent.externalLeading, theFont);
-            if (m_extents.size() >= kMostKeptExtents)
-                ForgetRare(m_extents, kMostKeptExtents, [](const Extent&) {});
-            found = m_extents.emplace(std::move(key), extent).first;
-        }
-        if (width)
-            *width = found->second.width;
-        if (height)
-            *height = found->second.height;
-        if (descent)
-            *descent = found->second.descent;
-        if (externalLeading)
-            *externalLeading = found->second.externalLeading;
+        const_cast<PdfPrinterDCImpl*>(this)->MeasureText(string, width, height, descent, externalLeading, theFont);
     }
 
     // Everything else that draws may cover lines drawn before it, so they go out first.
@@ -264,6 +257,9 @@ protected:
     }
 
 private:
+    static constexpr std::uint32_t kNoFont = ~std::uint32_t(0);
+    static constexpr std::uint32_t kNoStyle = ~std::uint32_t(0);
+
     struct Segment
     {
         wxCoord x1, y1, x2, y2;  // device units
@@ -273,43 +269,109 @@ private:
         wxPen pen;
         std::vector<Segment> segments;
     };
-    struct Extent
+
+    // In Pango units from the layout's origin; font indexes m_scaledFonts.
+    struct PlacedGlyph
     {
-        wxCoord width = 0, height = 0, descent = 0, externalLeading = 0;
-        int uses = 1;
+        std::uint32_t index;
+        std::int32_t x, y;
+        std::uint32_t font;
     };
-    // The text is measured at the DC's scale in its font.
-    struct ExtentKey
+    // One layout of a word: its extents as the base class measures them, and the glyphs that
+    // pango_cairo_show_layout would show for it.
+    struct Word
     {
-        wxString font;
-        double scaleX, scaleY;
-        wxString text;
-        bool operator==(const ExtentKey& other) const
+        std::int32_t width = 0, height = 0, descent = 0;
+        std::uint16_t uses = 1;
+        std::uint16_t measured = 0;
+        std::uint32_t glyphCount = 0;
+        bool drawable = false;  // nothing but glyphs to show
+        std::unique_ptr<PlacedGlyph[]> glyphs;
+    };
+    // A word is laid out in a font at a transformation (without its translation); measuring and
+    // drawing share a layout when their transformations are the same.
+    struct Style
+    {
+        std::uint32_t font;
+        cairo_matrix_t matrix;
+    };
+    struct WordKey
+    {
+        std::uint32_t style;
+        std::string text;  // UTF-8
+        bool operator==(const WordKey& other) const { return style == other.style && text == other.text; }
+    };
+    struct WordKeyHash
+    {
+        std::size_t operator()(const WordKey& key) const
         {
-            return scaleX == other.scaleX && scaleY == other.scaleY && text == other.text && font == other.font;
+            return std::hash<std::string_view>()(key.text) ^ (std::size_t(key.style) * 0x9E3779B97F4A7C15ull);
         }
     };
-    struct ExtentKeyHash
+    using Words = std::unordered_map<WordKey, Word, WordKeyHash>;
+
+    // Pango takes a layout to be the same at any transformation while metrics are not hinted, as
+    // in a print context, but loads the fonts again for it, at sizes rounded to 1/1024 of a
+    // device pixel; the glyphs agree once positions are rounded to whole pixels. That is checked
+    // for every font on the first words laid out both ways before a measurement's glyphs are
+    // drawn with the drawing's font, and one difference keeps the font from it.
+    struct FontMapping
     {
-        std::size_t operator()(const ExtentKey& key) const
+        static constexpr std::uint32_t kUnknown = ~std::uint32_t(0);
+        static constexpr std::uint32_t kDiffers = kUnknown - 1;
+        static constexpr std::uint16_t kAgreementsToTrust = 32;
+
+        cairo_matrix_t matrix;
+        std::vector<std::uint32_t> drawingFont;  // by the measuring font's index
+        std::vector<std::uint16_t> agreements;
+
+        bool Trusts(const Word& word) const
         {
-            const auto view = [](const wxString& text) { return std::wstring_view(text.wc_str(), text.length()); };
-            return std::hash<std::wstring_view>()(view(key.text)) ^ (std::hash<double>()(key.scaleX) * 31) ^
-                   (std::hash<double>()(key.scaleY) * 131) ^ (std::hash<std::wstring_view>()(view(key.font)) << 1);
+            for (std::uint32_t i = 0; i < word.glyphCount; ++i)
+            {
+                const std::uint32_t font = word.glyphs[i].font;
+                if (font >= drawingFont.size() || drawingFont[font] >= kDiffers || agreements[font] < kAgreementsToTrust)
+                    return false;
+            }
+            return true;
+        }
+
+        void Learn(const Word& measured, const Word& drawn)
+        {
+            bool same = measured.glyphCount == drawn.glyphCount && measured.width == drawn.width &&
+                        measured.height == drawn.height;
+            for (std::uint32_t i = 0; i < measured.glyphCount; ++i)
+            {
+                const std::uint32_t font = measured.glyphs[i].font;
+                if (font >= drawingFont.size())
+                {
+                    drawingFont.resize(font + 1, kUnknown);
+                    agreements.resize(font + 1, 0);
+                }
+                if (!same)
+                    continue;
+                const PlacedGlyph& a = measured.glyphs[i];
+                const PlacedGlyph& b = drawn.glyphs[i];
+                if (drawingFont[font] == kUnknown)
+                    drawingFont[font] = b.font;
+                same = a.index == b.index && a.x == b.x && a.y == b.y && drawingFont[font] == b.font;
+            }
+            for (std::uint32_t i = 0; i < measured.glyphCount; ++i)
+            {
+                const std::uint32_t font = measured.glyphs[i].font;
+                if (!same)
+                    drawingFont[font] = kDiffers;
+                else if (agreements[font] < kAgreementsToTrust)
+                    ++agreements[font];
+            }
         }
     };
 
-    struct CachedLayout
+    struct FontAlias
     {
-        PangoLayout* layout;
-        bool plain;  // nothing but glyphs to show
-        int width, height;
-        int uses;
-        std::vector<cairo_glyph_t> glyphs;                                // from the layout's origin
-        std::vector<std::pair<std::size_t, cairo_scaled_font_t*>> fonts;  // from which glyph on
+        wxFont font;  // holds the font's data, whose address identifies it
+        std::uint32_t index;
     };
-
-    using LayoutKey = ExtentKey;
     struct PendingGlyphs
     {
         cairo_scaled_font_t* font;
@@ -323,129 +385,236 @@ private:
         return native ? native->GetPrintContext() : nullptr;
     }
 
-    // The font as the base class gives it to Pango: its size adjusted as the library does for
-    // every printer DC.
-    PangoFontDescription* FontDescription()
+    cairo_t* Cairo() const { return static_cast<cairo_t*>(GetCairoContext()); }
+
+    static bool SameLinearPart(const cairo_matrix_t& a, const cairo_matrix_t& b)
     {
-        auto found = m_fonts.find(m_fontKey);
-        if (found != m_fonts.end())
-            return found->second;
-        PangoFontDescription* description = pango_font_description_copy(m_font.GetNativeFontInfo()->description);
+        return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy;
+    }
+
+    // What pango_cairo_update_layout takes from cairo for the base class's drawing of text at
+    // this angle: the transformation without its translation.
+    cairo_matrix_t ShapingMatrix(double angle) const
+    {
+        cairo_t* cairo = Cairo();
+        cairo_save(cairo);
+        if (std::fabs(angle) > 0.00001)
+            cairo_rotate(cairo, -angle * M_PI / 180.0);
+        cairo_scale(cairo, m_scaleX, m_scaleY);
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cairo, &matrix);
+        cairo_restore(cairo);
+        matrix.x0 = matrix.y0 = 0;
+        return matrix;
+    }
+    // ShapingMatrix(0) as cairo_scale computes it, without cairo_save's allocation per word.
+    cairo_matrix_t DrawingMatrix() const
+    {
+        cairo_matrix_t transformation, scale;
+        cairo_get_matrix(Cairo(), &transformation);
+        cairo_matrix_init_scale(&scale, m_scaleX, m_scaleY);
+        cairo_matrix_multiply(&transformation, &scale, &transformation);
+        transformation.x0 = transformation.y0 = 0;
+        return transformation;
+    }
+
+    // The font as the base class gives it to Pango, its size adjusted as the library does for
+    // every printer DC; fonts are told apart by their data, and equal ones share an index.
+    std::uint32_t FontIndex(const wxFont& font)
+    {
+        const wxObjectRefData* data = font.GetRefData();
+        for (const FontAlias& alias : m_fontAliases)
+            if (alias.font.GetRefData() == data)
+                return alias.index;
+        PangoFontDescription* description = pango_font_description_copy(font.GetNativeFontInfo()->description);
         const float size = pango_font_description_get_size(description) * GetFontPointSizeAdjustment(72.0);
         pango_font_description_set_size(description, static_cast<gint>(size));
-        return m_fonts.emplace(m_fontKey, description).first->second;
+        std::uint32_t index = 0;
+        while (index < m_fontDescriptions.size() && !pango_font_description_equal(m_fontDescriptions[index], description))
+            ++index;
+        if (index == m_fontDescriptions.size())
+            m_fontDescriptions.push_back(description);
+        else
+            pango_font_description_free(description);
+        // A parser makes its fonts once; a bound keeps fonts made for each page from piling up.
+        if (m_fontAliases.size() >= 64)
+            m_fontAliases.clear();
+        m_fontAliases.push_back(FontAlias{font, index});
+        return index;
     }
 
-    // The word laid out as the base class lays it out to draw it: in its font, at the DC's scale.
-    CachedLayout& Layout(const wxString& text)
+    FontMapping& Mapping(const cairo_matrix_t& drawing)
     {
-        LayoutKey key{m_fontKey, m_scaleX, m_scaleY, text};
-        auto found = m_layouts.find(key);
-        if (found != m_layouts.end())
+        for (FontMapping& mapping : m_fontMappings)
+            if (SameLinearPart(mapping.matrix, drawing))
+                return mapping;
+        m_fontMappings.push_back(FontMapping{drawing, {}, {}});
+        return m_fontMappings.back();
+    }
+
+    std::uint32_t StyleIndex(std::uint32_t font, const cairo_matrix_t& matrix)
+    {
+        for (std::uint32_t index = 0; index < m_styles.size(); ++index)
+            if (m_styles[index].font == font && SameLinearPart(m_styles[index].matrix, matrix))
+                return index;
+        m_styles.push_back(Style{font, matrix});
+        return static_cast<std::uint32_t>(m_styles.size() - 1);
+    }
+
+    // The text into m_probe.text as wxString::utf8_str would give it; false for what the base
+    // class would treat otherwise (a NUL ends the text it measures) or what cannot be encoded.
+    bool ToUtf8(const wxString& text)
+    {
+        std::string& utf8 = m_probe.text;
+        utf8.clear();
+        for (const wchar_t character : std::wstring_view(text.wx_str(), text.length()))
         {
-            ++found->second.uses;
-            return found->second;
-        }
-        if (m_layouts.size() >= kMostKeptLayouts)
-            ForgetRareLayouts();
-        PangoLayout* layout = pango_layout_new(m_pango);
-        pango_layout_set_font_description(layout, FontDescription());
-        const wxScopedCharBuffer utf8 = text.utf8_str();
-        pango_layout_set_text(layout, utf8, static_cast<int>(utf8.length()));
-        m_font.GTKSetPangoAttrs(layout);
-        auto* cairo = static_cast<cairo_t*>(GetCairoContext());
-        cairo_save(cairo);
-        cairo_scale(cairo, m_scaleX, m_scaleY);
-        pango_cairo_update_layout(cairo, layout);
-        cairo_restore(cairo);
-        CachedLayout cached{layout, false, 0, 0, 1, {}, {}};
-        pango_layout_get_pixel_size(layout, &cached.width, &cached.height);
-        cached.plain = ReadGlyphs(cached);
-        return m_layouts.emplace(std::move(key), std::move(cached)).first->second;
-    }
-
-    void ForgetLayouts()
-    {
-        for (auto& layout : m_layouts)
-            g_object_unref(layout.second.layout);
-        m_layouts.clear();
-    }
-
-    // Words met once since the last round, such as the numbers of a table's rows, make room; the
-    // others stay for another round.
-    template <typename Map, typename Release>
-    static void ForgetRare(Map& kept, std::size_t most, Release release)
-    {
-        for (auto entry = kept.begin(); entry != kept.end();)
-        {
-            if (entry->second.uses > 1)
+            const auto code = static_cast<std::uint32_t>(character);
+            if (code == 0 || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF)
+                return false;
+            if (code < 0x80)
+                utf8.push_back(static_cast<char>(code));
+            else if (code < 0x800)
             {
-                entry->second.uses = 0;
-                ++entry;
-                continue;
+                utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
+                utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
             }
-            release(entry->second);
-            entry = kept.erase(entry);
-        }
-        if (kept.size() >= most / 2)
-        {
-            for (auto& entry : kept)
-                release(entry.second);
-            kept.clear();
-        }
-    }
-
-    // Pending glyphs hold their own references to the fonts, not to the layouts.
-    void ForgetRareLayouts()
-    {
-        ForgetRare(m_layouts, kMostKeptLayouts, [](CachedLayout& cached) { g_object_unref(cached.layout); });
-    }
-
-    bool AddGlyphs(CachedLayout& cached, wxCoord x, wxCoord y)
-    {
-        if (!cached.plain)
-            return false;
-        // cairo leaves out what its clip hides entirely, and so must the glyphs gathered for one
-        // call, or the text of the rows just below a page would stand, hidden, on that page too.
-        wxRect clip;
-        const wxRect text(x, y, cached.width, cached.height);
-        if (DoGetClippingRect(clip) && !clip.Contains(text))
-        {
-            if (!clip.Intersects(text))
-                return true;
-            return false;
-        }
-        const double originX = LogicalToDeviceX(x) / m_scaleX;
-        const double originY = LogicalToDeviceY(y) / m_scaleY;
-        const wxColour& colour = m_textForegroundColour;
-        for (std::size_t run = 0; run < cached.fonts.size(); ++run)
-        {
-            cairo_scaled_font_t* font = cached.fonts[run].second;
-            const std::size_t end = run + 1 < cached.fonts.size() ? cached.fonts[run + 1].first : cached.glyphs.size();
-            PendingGlyphs* pending = nullptr;
-            for (PendingGlyphs& candidate : m_glyphs)
-                if (candidate.font == font && candidate.colour == colour)
-                    pending = &candidate;
-            if (!pending)
+            else if (code < 0x10000)
             {
-                m_glyphs.push_back(PendingGlyphs{cairo_scaled_font_reference(font), colour, {}});
-                pending = &m_glyphs.back();
+                utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
+                utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+                utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
             }
-            for (std::size_t i = cached.fonts[run].first; i < end; ++i)
-                pending->glyphs.push_back(
-                    cairo_glyph_t{cached.glyphs[i].index, originX + cached.glyphs[i].x, originY + cached.glyphs[i].y});
+            else
+            {
+                utf8.push_back(static_cast<char>(0xF0 | (code >> 18)));
+                utf8.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+                utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+                utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            }
         }
-        CalcBoundingBox(wxPoint(x, y), wxSize(cached.width, cached.height));
         return true;
     }
 
-    // The glyphs that pango_cairo_show_layout would show, where it would show them: each run at
-    // its logical position on its line's baseline, each glyph moved by its offsets.
-    static bool ReadGlyphs(CachedLayout& cached)
+    void MeasureText(const wxString& string, wxCoord* width, wxCoord* height, wxCoord* descent,
+                     wxCoord* externalLeading, const wxFont* theFont)
     {
-        if (pango_layout_get_attributes(cached.layout))
+        std::uint32_t style = kNoStyle;
+        if (m_pango && !string.empty() && (theFont ? theFont->IsOk() : m_fontIndex != kNoFont) && ToUtf8(string))
+        {
+            if (theFont)
+                style = StyleIndex(FontIndex(*theFont), m_measuringMatrix);
+            else
+            {
+                if (m_measuringStyle == kNoStyle)
+                    m_measuringStyle = StyleIndex(m_fontIndex, m_measuringMatrix);
+                style = m_measuringStyle;
+            }
+        }
+        if (style == kNoStyle)
+        {
+            wxGtkPrinterDCImpl::DoGetTextExtent(string, width, height, descent, externalLeading, theFont);
+            return;
+        }
+        Word& word = FindWord(style)->second;
+        if (word.measured < UINT16_MAX)
+            ++word.measured;
+        if (width)
+            *width = word.width;
+        if (height)
+            *height = word.height;
+        if (descent)
+            *descent = word.descent;
+        if (externalLeading)
+            *externalLeading = 0;
+    }
+
+    // The word of m_probe.text drawn from its measurement's layout where the fonts are known to
+    // lay it out alike at the drawing's transformation, else from a layout made to draw it.
+    // False where the base class must draw it.
+    bool DrawKeptWord(wxCoord x, wxCoord y)
+    {
+        const cairo_matrix_t drawing = DrawingMatrix();
+        const std::uint32_t drawingStyle = StyleIndex(m_fontIndex, drawing);
+        if (m_measuringStyle == kNoStyle)
+            m_measuringStyle = StyleIndex(m_fontIndex, m_measuringMatrix);
+        Word* measured = nullptr;
+        FontMapping* mapping = nullptr;
+        if (m_measuringStyle != drawingStyle)
+        {
+            m_probe.style = m_measuringStyle;
+            const auto found = m_words.find(m_probe);
+            if (found != m_words.end() && found->second.drawable)
+            {
+                measured = &found->second;
+                mapping = &Mapping(drawing);
+                if (mapping->Trusts(*measured))
+                {
+                    if (!AddGlyphs(*measured, x, y, mapping->drawingFont.data()))
+                        return false;
+                    // A word measured once, such as a row's number, is not met again once drawn.
+                    if (measured->measured == 1)
+                        m_words.erase(found);
+                    return true;
+                }
+            }
+        }
+        const std::size_t forgotten = m_forgetRounds;
+        Word& drawn = FindWord(drawingStyle)->second;
+        if (!drawn.drawable)
             return false;
-        PangoLayoutIter* iter = pango_layout_get_iter(cached.layout);
+        if (measured && forgotten == m_forgetRounds)
+            mapping->Learn(*measured, drawn);
+        return AddGlyphs(drawn, x, y, nullptr);
+    }
+
+    // The word of m_probe.text in the style, laid out when it is not kept.
+    Words::iterator FindWord(std::uint32_t style)
+    {
+        m_probe.style = style;
+        auto found = m_words.find(m_probe);
+        if (found != m_words.end())
+        {
+            if (found->second.uses < UINT16_MAX)
+                ++found->second.uses;
+            return found;
+        }
+        if (m_words.size() >= kMostKeptWords)
+            ForgetRareWords();
+        return m_words.emplace(m_probe, LayOut(m_styles[style], m_probe.text)).first;
+    }
+
+    // The text laid out as the base class lays it out, both to measure it (in a layout of the
+    // print context, whose context took the transformation it was last drawn with) and to draw it
+    // (after pango_cairo_update_layout): extents as it computes them from that layout, glyphs
+    // where pango_cairo_show_layout puts them.
+    Word LayOut(const Style& style, const std::string& utf8)
+    {
+        if (!m_pangoMatrixSet || !SameLinearPart(m_pangoMatrix, style.matrix))
+        {
+            const PangoMatrix matrix{style.matrix.xx, style.matrix.xy, style.matrix.yx, style.matrix.yy, 0, 0};
+            pango_context_set_matrix(m_pango, &matrix);
+            m_pangoMatrix = style.matrix;
+            m_pangoMatrixSet = true;
+        }
+        PangoLayout* layout = pango_layout_new(m_pango);
+        pango_layout_set_font_description(layout, m_fontDescriptions[style.font]);
+        pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+        Word word;
+        pango_layout_get_pixel_size(layout, &word.width, &word.height);
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        word.descent = word.height - PANGO_PIXELS(pango_layout_iter_get_baseline(iter));
+        word.drawable = ReadGlyphs(iter, word);
+        pango_layout_iter_free(iter);
+        g_object_unref(layout);
+        return word;
+    }
+
+    // Each run at its logical position on its line's baseline, each glyph moved by its offsets.
+    bool ReadGlyphs(PangoLayoutIter* iter, Word& word)
+    {
+        std::vector<PlacedGlyph>& glyphs = m_glyphScratch;
+        glyphs.clear();
         bool plain = true;
         do
         {
@@ -461,7 +630,7 @@ private:
                 plain = false;
                 break;
             }
-            cached.fonts.emplace_back(cached.glyphs.size(), font);
+            const std::uint32_t fontIndex = ScaledFontIndex(font);
             int position = logical.x;
             for (int i = 0; i < run->glyphs->num_glyphs; ++i)
             {
@@ -469,14 +638,83 @@ private:
                 if (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG)
                     plain = false;
                 else if (glyph.glyph != PANGO_GLYPH_EMPTY)
-                    cached.glyphs.push_back(cairo_glyph_t{glyph.glyph,
-                                                          double(position + glyph.geometry.x_offset) / PANGO_SCALE,
-                                                          double(baseline + glyph.geometry.y_offset) / PANGO_SCALE});
+                    glyphs.push_back(PlacedGlyph{glyph.glyph, position + glyph.geometry.x_offset,
+                                                 baseline + glyph.geometry.y_offset, fontIndex});
                 position += glyph.geometry.width;
             }
         } while (plain && pango_layout_iter_next_run(iter));
-        pango_layout_iter_free(iter);
-        return plain;
+        if (!plain)
+            return false;
+        word.glyphCount = static_cast<std::uint32_t>(glyphs.size());
+        word.glyphs.reset(new PlacedGlyph[glyphs.size()]);
+        std::copy(glyphs.begin(), glyphs.end(), word.glyphs.get());
+        return true;
+    }
+
+    // Layouts come and go; the fonts their glyphs are drawn in stay referenced here.
+    std::uint32_t ScaledFontIndex(cairo_scaled_font_t* font)
+    {
+        for (std::uint32_t index = 0; index < m_scaledFonts.size(); ++index)
+            if (m_scaledFonts[index] == font)
+                return index;
+        m_scaledFonts.push_back(cairo_scaled_font_reference(font));
+        return static_cast<std::uint32_t>(m_scaledFonts.size() - 1);
+    }
+
+    // Words met once since the last round, such as the numbers of a table's rows, make room; the
+    // others stay for another round.
+    void ForgetRareWords()
+    {
+        ++m_forgetRounds;
+        for (auto entry = m_words.begin(); entry != m_words.end();)
+        {
+            if (entry->second.uses > 1)
+            {
+                entry->second.uses = 0;
+                ++entry;
+            }
+            else
+                entry = m_words.erase(entry);
+        }
+        if (m_words.size() >= kMostKeptWords / 2)
+            m_words.clear();
+    }
+
+    bool AddGlyphs(const Word& word, wxCoord x, wxCoord y, const std::uint32_t* drawingFont)
+    {
+        // cairo leaves out what its clip hides entirely, and so must the glyphs gathered for one
+        // call, or the text of the rows just below a page would stand, hidden, on that page too.
+        wxRect clip;
+        const wxRect text(x, y, word.width, word.height);
+        if (DoGetClippingRect(clip) && !clip.Contains(text))
+            return !clip.Intersects(text);
+        const double originX = LogicalToDeviceX(x) / m_scaleX;
+        const double originY = LogicalToDeviceY(y) / m_scaleY;
+        const wxColour& colour = m_textForegroundColour;
+        PendingGlyphs* pending = nullptr;
+        for (std::uint32_t i = 0; i < word.glyphCount; ++i)
+        {
+            const PlacedGlyph& glyph = word.glyphs[i];
+            cairo_scaled_font_t* font = m_scaledFonts[drawingFont ? drawingFont[glyph.font] : glyph.font];
+            if (!pending || pending->font != font)
+                pending = PendingFor(font, colour);
+            pending->glyphs.push_back(cairo_glyph_t{glyph.index, originX + double(glyph.x) / PANGO_SCALE,
+                                                    originY + double(glyph.y) / PANGO_SCALE});
+        }
+        CalcBoundingBox(wxPoint(x, y), wxSize(word.width, word.height));
+        return true;
+    }
+
+    PendingGlyphs* PendingFor(cairo_scaled_font_t* font, const wxColour& colour)
+    {
+        if (m_lastPending < m_glyphs.size() && m_glyphs[m_lastPending].font == font &&
+            m_glyphs[m_lastPending].colour == colour)
+            return &m_glyphs[m_lastPending];
+        for (m_lastPending = 0; m_lastPending < m_glyphs.size(); ++m_lastPending)
+            if (m_glyphs[m_lastPending].font == font && m_glyphs[m_lastPending].colour == colour)
+                return &m_glyphs[m_lastPending];
+        m_glyphs.push_back(PendingGlyphs{cairo_scaled_font_reference(font), colour, {}});
+        return &m_glyphs.back();
     }
 
     // Lines first, one stroke per pen in the order the pens were first used, with the pen's own
@@ -484,7 +722,7 @@ private:
     // shows them.
     void Flush()
     {
-        auto* cairo = static_cast<cairo_t*>(GetCairoContext());
+        cairo_t* cairo = Cairo();
         if (!m_lines.empty())
         {
             const wxPen current = m_pen;
@@ -522,12 +760,25 @@ private:
 
     GtkPrintContext* m_printContext = nullptr;
     PangoContext* m_pango = nullptr;
-    std::unordered_map<wxString, PangoFontDescription*> m_fonts;
-    std::unordered_map<LayoutKey, CachedLayout, ExtentKeyHash> m_layouts;
+    cairo_matrix_t m_pangoMatrix{};
+    bool m_pangoMatrixSet = false;
+    // The transformation of the base class's layout, in which it measures text.
+    cairo_matrix_t m_measuringMatrix{};
+    std::uint32_t m_fontIndex = kNoFont;
+    std::uint32_t m_measuringStyle = kNoStyle;  // of m_fontIndex at m_measuringMatrix
+    std::vector<PangoFontDescription*> m_fontDescriptions;
+    std::vector<FontAlias> m_fontAliases;
+    std::vector<Style> m_styles;
+    std::vector<cairo_scaled_font_t*> m_scaledFonts;
+    std::vector<FontMapping> m_fontMappings;
+    std::size_t m_forgetRounds = 0;
+    Words m_words;
+    WordKey m_probe{kNoStyle, {}};
+    std::vector<PlacedGlyph> m_glyphScratch;
     std::vector<PenLines> m_lines;
     std::vector<PendingGlyphs> m_glyphs;
-    wxString m_fontKey;
-    mutable std::unordered_map<ExtentKey, Extent, ExtentKeyHash> m_extents;
+    std::size_t m_lastPending = 0;
+
 };
 
 }  // namespace

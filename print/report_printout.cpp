@@ -38,36 +38,54 @@ struct ContainerAccess : wxHtmlContainerCell
 
 // The parser builds the tag tree of the whole document before the first cell, and keeps it until
 // the last: for a table of 50,000 rows 65 MB beside the cells. A row's tags are never looked at
-// again once the parser has gone past the row, but wxHtmlTag keeps its children private with no
-// way to drop them; they are reached through an explicit instantiation, where access is not
-// checked.
+// again once the parser has gone past the row, but wxHtmlTag keeps its links private with no way
+// to drop a tag; they are reached through explicit instantiations, where access is not checked.
 template <typename Member, Member member, typename Tag>
 struct PrivateMember
 {
     friend Member Reach(Tag) { return member; }
 };
-struct TagFirstChild
-{
-    friend wxHtmlTag* wxHtmlTag::*Reach(TagFirstChild);
-};
-struct TagLastChild
-{
-    friend wxHtmlTag* wxHtmlTag::*Reach(TagLastChild);
-};
-template struct PrivateMember<wxHtmlTag* wxHtmlTag::*, &wxHtmlTag::m_FirstChild, TagFirstChild>;
-template struct PrivateMember<wxHtmlTag* wxHtmlTag::*, &wxHtmlTag::m_LastChild, TagLastChild>;
+#define REPORTPRINT_TAG_LINK(Name, member)                                                   \
+    struct Name                                                                              \
+    {                                                                                        \
+        friend wxHtmlTag* wxHtmlTag::*Reach(Name);                                           \
+    };                                                                                       \
+    template struct PrivateMember<wxHtmlTag* wxHtmlTag::*, &wxHtmlTag::member, Name>
+REPORTPRINT_TAG_LINK(TagFirstChild, m_FirstChild);
+REPORTPRINT_TAG_LINK(TagLastChild, m_LastChild);
+REPORTPRINT_TAG_LINK(TagNext, m_Next);
+REPORTPRINT_TAG_LINK(TagPrevious, m_Prev);
+#undef REPORTPRINT_TAG_LINK
 
-void DropChildren(wxHtmlTag& tag)
+// Takes the tag out of its parent's children and deletes it with everything below it. A tag at
+// the top of the tree is held by the parser itself, and loses only its children.
+void DropTag(wxHtmlTag& tag)
 {
-    wxHtmlTag* child = tag.*Reach(TagFirstChild{});
-    tag.*Reach(TagFirstChild{}) = nullptr;
-    tag.*Reach(TagLastChild{}) = nullptr;
-    while (child)
+    wxHtmlTag* const parent = tag.GetParent();
+    if (!parent)
     {
-        wxHtmlTag* const next = child->GetNextSibling();
-        delete child;
-        child = next;
+        wxHtmlTag* child = tag.GetChildren();
+        tag.*Reach(TagFirstChild{}) = nullptr;
+        tag.*Reach(TagLastChild{}) = nullptr;
+        while (child)
+        {
+            wxHtmlTag* const next = child->GetNextSibling();
+            delete child;
+            child = next;
+        }
+        return;
     }
+    wxHtmlTag* const previous = tag.GetPreviousSibling();
+    wxHtmlTag* const next = tag.GetNextSibling();
+    if (previous)
+        previous->*Reach(TagNext{}) = next;
+    else
+        parent->*Reach(TagFirstChild{}) = next;
+    if (next)
+        next->*Reach(TagPrevious{}) = previous;
+    else
+        parent->*Reach(TagLastChild{}) = previous;
+    delete &tag;
 }
 
 // Every cell of a table with borders gets border colours of its own, 130 bytes a cell; cells of
@@ -124,11 +142,11 @@ protected:
     void AddTag(const wxHtmlTag& tag) override
     {
         // The parser reaches tags in document order and only forward, so once it is at any other
-        // tag it has gone past every tag of the row that ended before; while that row's own
-        // handling returns, it may still step through them.
+        // tag it has gone past the row that ended before and every tag in it; while that row's
+        // own handling returns, it may still step through them.
         if (m_rowDone)
         {
-            DropChildren(*m_rowDone);
+            DropTag(*m_rowDone);
             m_rowDone = nullptr;
         }
         const wxString& name = tag.GetName();

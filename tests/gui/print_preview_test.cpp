@@ -246,8 +246,8 @@ TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
 // Values like these overflowed the stack in the library's parser and ended the program: the
 // preview lays out the report with the tags beyond the bound dropped from what it is given.
 // The parser frees the tags of each table row once it has gone past the row: rows whose last cell
-// ends in content the parser skips (a title), rows with tables of their own, and rows left open
-// must lay out as the same rows without the skipped content.
+// ends in content the parser skips (a title), rows with tables of their own, rows left open and a
+// row outside any table must lay out as the same rows without the skipped content.
 TEST_F(PrintPreview, TablesLayOutAlikeWhateverTheirRowsEndIn)
 {
     const auto table = [](bool withTitles) {
@@ -260,7 +260,9 @@ TEST_F(PrintPreview, TablesLayOutAlikeWhateverTheirRowsEndIn)
                 rows += "<td><table border=1><tr><td>a" + title + "</td></tr><tr><td>b</td></tr></table></td>";
             rows += row % 7 == 0 ? "" : "</tr>";
         }
-        return "<html><body><table border=1>" + rows + "</table><p>\xea\xee\xed\xe5\xf6</p></body></html>";
+        // A row outside any table, at the top of the tag tree.
+        return "<tr><td>0</td></tr><html><body><table border=1>" + rows +
+               "</table><p>\xea\xee\xed\xe5\xf6</p></body></html>";
     };
     TempWorkingFolder folder;
     wxString statuses[2];
