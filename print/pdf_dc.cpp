@@ -516,7 +516,7 @@ private:
             wxGtkPrinterDCImpl::DoGetTextExtent(string, width, height, descent, externalLeading, theFont);
             return;
         }
-        Word& word = FindWord(style)->second;
+        Word& word = FindWord(style);
         if (word.measured < UINT16_MAX)
             ++word.measured;
         if (width)
@@ -559,17 +559,20 @@ private:
                 }
             }
         }
-        const std::size_t forgotten = m_forgetRounds;
-        Word& drawn = FindWord(drawingStyle)->second;
+        Word& drawn = FindWord(drawingStyle);
         if (!drawn.drawable)
             return false;
-        if (measured && forgotten == m_forgetRounds)
+        if (measured)
             mapping->Learn(*measured, drawn);
         return AddGlyphs(drawn, x, y, nullptr);
     }
 
-    // The word of m_probe.text in the style, laid out when it is not kept.
-    Words::iterator FindWord(std::uint32_t style)
+    // The word of m_probe.text in the style, laid out when it is not kept. Once as many words are
+    // kept as may be, a new one is laid out into m_unkept and not kept: a long report measures
+    // every word before it draws the first, in the order it draws them, so the words kept first
+    // are the ones to keep (the others made room before, and a 50,000-row table drew 45% of its
+    // words from their measurements, against 99% at 20,000 rows).
+    Word& FindWord(std::uint32_t style)
     {
         m_probe.style = style;
         auto found = m_words.find(m_probe);
@@ -577,11 +580,14 @@ private:
         {
             if (found->second.uses < UINT16_MAX)
                 ++found->second.uses;
-            return found;
+            return found->second;
         }
         if (m_words.size() >= kMostKeptWords)
-            ForgetRareWords();
-        return m_words.emplace(m_probe, LayOut(m_styles[style], m_probe.text)).first;
+        {
+            m_unkept = LayOut(m_styles[style], m_probe.text);
+            return m_unkept;
+        }
+        return m_words.emplace(m_probe, LayOut(m_styles[style], m_probe.text)).first->second;
     }
 
     // The text laid out as the base class lays it out, both to measure it (in a layout of the
@@ -659,25 +665,6 @@ private:
                 return index;
         m_scaledFonts.push_back(cairo_scaled_font_reference(font));
         return static_cast<std::uint32_t>(m_scaledFonts.size() - 1);
-    }
-
-    // Words met once since the last round, such as the numbers of a table's rows, make room; the
-    // others stay for another round.
-    void ForgetRareWords()
-    {
-        ++m_forgetRounds;
-        for (auto entry = m_words.begin(); entry != m_words.end();)
-        {
-            if (entry->second.uses > 1)
-            {
-                entry->second.uses = 0;
-                ++entry;
-            }
-            else
-                entry = m_words.erase(entry);
-        }
-        if (m_words.size() >= kMostKeptWords / 2)
-            m_words.clear();
     }
 
     bool AddGlyphs(const Word& word, wxCoord x, wxCoord y, const std::uint32_t* drawingFont)
@@ -771,8 +758,8 @@ private:
     std::vector<Style> m_styles;
     std::vector<cairo_scaled_font_t*> m_scaledFonts;
     std::vector<FontMapping> m_fontMappings;
-    std::size_t m_forgetRounds = 0;
     Words m_words;
+    Word m_unkept;  // the last word laid out while m_words was full
     WordKey m_probe{kNoStyle, {}};
     std::vector<PlacedGlyph> m_glyphScratch;
     std::vector<PenLines> m_lines;
