@@ -149,8 +149,10 @@ protected:
             DropTag(*m_rowDone);
             m_rowDone = nullptr;
         }
+        // Wide literals: a narrow one is converted through the C library's locale for every
+        // comparison, 3% of a long PDF's time.
         const wxString& name = tag.GetName();
-        if (name == "TR")
+        if (name == L"TR")
         {
             NoteRow();
             wxHtmlWinParser::AddTag(tag);
@@ -158,7 +160,7 @@ protected:
             m_rowDone = const_cast<wxHtmlTag*>(&tag);
             return;
         }
-        if (name == "TD" || name == "TH")
+        if (name == L"TD" || name == L"TH")
         {
             NoteCell();
             wxHtmlContainerCell* const outer = GetContainer();
@@ -166,14 +168,14 @@ protected:
             ShareBorderColours(outer);
             return;
         }
-        if (name == "QUERY_TABLE")
+        if (name == L"QUERY_TABLE")
         {
             m_blockTableNext = true;
             wxHtmlWinParser::AddTag(tag);
             m_blockTableNext = false;
             return;
         }
-        if (name == "TABLE")
+        if (name == L"TABLE")
         {
             m_tables.push_back(TableState{m_blockTableNext});
             m_blockTableNext = false;
