@@ -147,23 +147,24 @@ std::vector<std::pair<std::string, std::string>> TakeParameterArguments(const wx
     return parameters;
 }
 
-ConnectionArguments TakeConnectionArguments(const wxCmdLineParser& parser)
+ConnectionOptions TakeConnectionOptions(const wxCmdLineParser& parser)
 {
-    ConnectionArguments arguments;
-    arguments.socket = TakeText(parser, "socket", "");
-    arguments.ssl = parser.Found(wxGetTranslation("ssl"));
-    arguments.sslCa = TakeText(parser, "ssl-ca", "");
-    arguments.sslCert = TakeText(parser, "ssl-cert", "");
-    arguments.sslKey = TakeText(parser, "ssl-key", "");
-    arguments.verifyServerCert = parser.Found(wxGetTranslation("ssl-verify-server-cert"));
-    arguments.defaultsFile = TakeText(parser, "defaults-file", "");
+    ConnectionOptions options;
+    options.socket = TakeText(parser, "socket", "");
+    options.ssl = parser.Found(wxGetTranslation("ssl"));
+    options.sslCa = TakeText(parser, "ssl-ca", "");
+    options.sslCert = TakeText(parser, "ssl-cert", "");
+    options.sslKey = TakeText(parser, "ssl-key", "");
+    options.verifyServerCert = parser.Found(wxGetTranslation("ssl-verify-server-cert"));
+    options.defaultsFile = TakeText(parser, "defaults-file", "");
+    // What the command line does not give, the option file may; the built-in defaults come last.
     long port = 0;
-    arguments.given.server = parser.Found(wxGetTranslation("server"));
-    arguments.given.port = parser.Found(wxGetTranslation("port"), &port) && IsAcceptedPort(port);
-    arguments.given.user = parser.Found(wxGetTranslation("user"));
-    arguments.given.password = parser.Found(wxGetTranslation("password"));
-    arguments.given.database = parser.Found(wxGetTranslation("database"));
-    return arguments;
+    options.fromFile.server = !parser.Found(wxGetTranslation("server"));
+    options.fromFile.port = !(parser.Found(wxGetTranslation("port"), &port) && IsAcceptedPort(port));
+    options.fromFile.user = !parser.Found(wxGetTranslation("user"));
+    options.fromFile.password = !parser.Found(wxGetTranslation("password"));
+    options.fromFile.database = !parser.Found(wxGetTranslation("database"));
+    return options;
 }
 
 void ShowMissingFileUsage(wxCmdLineParser& parser, const std::string& settingsPath)

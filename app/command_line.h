@@ -1,6 +1,8 @@
 // The command line: the option table, its defaults and the usage texts.
 #pragma once
 
+#include "db/connection_options.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,24 +27,6 @@ struct CommandLineValues
     std::string pdfPath{};
 };
 
-// The connection's TLS, socket and option file; empty or false when not given.
-struct ConnectionArguments
-{
-    std::string socket;
-    bool ssl = false;
-    std::string sslCa;
-    std::string sslCert;
-    std::string sslKey;
-    bool verifyServerCert = false;
-    std::string defaultsFile;
-    // Which login values the command line gave (a refused port counts as none), so that an
-    // option file may give the others.
-    struct
-    {
-        bool server = false, port = false, user = false, password = false, database = false;
-    } given;
-};
-
 // The program's name and version, "reportprint 1.1", as --version prints it.
 std::string ProgramVersion();
 
@@ -56,7 +40,10 @@ void DeclareOptions(wxCmdLineParser& parser);
 // The values after Parse. A port above 65535 is refused like a value that is no number: the
 // usage and the parser's numeric-value message are shown, and the port keeps its default.
 CommandLineValues TakeOptionValues(const wxCmdLineParser& parser);
-ConnectionArguments TakeConnectionArguments(const wxCmdLineParser& parser);
+// The connection's socket, TLS and option file as given (empty or false when not); the login
+// values that the command line did not give (a refused port counts as none) are marked to come
+// from the option file. The character set and the timeout keep their defaults.
+ConnectionOptions TakeConnectionOptions(const wxCmdLineParser& parser);
 
 // The report parameters of -P/--param NAME=VALUE, in their order, as the bytes that were typed,
 // cut at the first "="; the names are not checked here.

@@ -235,21 +235,7 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
     m_settingsPath = values.settingsPath;
     m_pdf = values.pdf;
     m_pdfPath = values.pdfPath;
-    const ConnectionArguments connection = TakeConnectionArguments(*m_parser);
-    m_connectionOptions = ConnectionOptions();
-    m_connectionOptions.socket = connection.socket;
-    m_connectionOptions.ssl = connection.ssl;
-    m_connectionOptions.sslCa = connection.sslCa;
-    m_connectionOptions.sslCert = connection.sslCert;
-    m_connectionOptions.sslKey = connection.sslKey;
-    m_connectionOptions.verifyServerCert = connection.verifyServerCert;
-    m_connectionOptions.defaultsFile = connection.defaultsFile;
-    // What the command line does not give, the option file may; the built-in defaults come last.
-    m_connectionOptions.fromFile.server = !connection.given.server;
-    m_connectionOptions.fromFile.port = !connection.given.port;
-    m_connectionOptions.fromFile.user = !connection.given.user;
-    m_connectionOptions.fromFile.password = !connection.given.password;
-    m_connectionOptions.fromFile.database = !connection.given.database;
+    m_connectionOptions = TakeConnectionOptions(*m_parser);
 
     m_typedParameters.clear();
     for (auto& [name, value] : TakeParameterArguments(*m_parser))

@@ -1,6 +1,8 @@
 // The run's single connection to the MySQL server, with the result of the statement run last.
 #pragma once
 
+#include "db/connection_options.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,35 +10,6 @@ struct st_mysql;
 struct st_mysql_res;
 struct st_mysql_field;
 class StatementWait;
-
-// A server that accepts a connection and never answers would otherwise hang the run for good.
-constexpr std::uint32_t kDefaultConnectTimeoutSeconds = 10;
-
-// How the connection is made beyond its login: the character set it speaks, TLS, an option file.
-struct ConnectionOptions
-{
-    // A character set name of the server's ("cp1251", "utf8mb4", "latin1", ...).
-    std::string charset = "cp1251";
-    // Seconds; 0 waits for ever.
-    std::uint32_t connectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
-    // The server's Unix socket in place of the client library's; empty: the library's.
-    std::string socket;
-    // TLS: required with ssl or any of the files; the server's certificate checked against the
-    // CA and the server's name only with verifyServerCert.
-    bool ssl = false;
-    std::string sslCa;
-    std::string sslCert;
-    std::string sslKey;
-    bool verifyServerCert = false;
-    // An option file whose [client] and [reportprint] groups the client library reads. Only
-    // the login parameters marked here take the file's value, where it has one; the others are
-    // what the command line gave.
-    std::string defaultsFile;
-    struct
-    {
-        bool server = false, port = false, user = false, password = false, database = false;
-    } fromFile;
-};
 
 // "ERROR CONNECT: ..." for a connection that could not be opened, in the form of the branch
 // taken: without a database the user is written as user@host.

@@ -159,12 +159,12 @@ TEST(CommandLine, TakesTheConnectionsTlsSocketAndOptionFile)
         DeclareOptions(parser);
         CapturedOutput output;
         parser.Parse(true);
-        const ConnectionArguments taken = TakeConnectionArguments(parser);
+        const ConnectionOptions taken = TakeConnectionOptions(parser);
         EXPECT_EQ(std::make_tuple(taken.socket, taken.ssl, taken.sslCa, taken.sslCert, taken.sslKey,
                                   taken.verifyServerCert, taken.defaultsFile),
                   row.expected);
-        EXPECT_EQ((std::array<bool, 5>{taken.given.server, taken.given.port, taken.given.user, taken.given.password,
-                                       taken.given.database}),
+        EXPECT_EQ((std::array<bool, 5>{!taken.fromFile.server, !taken.fromFile.port, !taken.fromFile.user,
+                                       !taken.fromFile.password, !taken.fromFile.database}),
                   row.given);
     }
 }
