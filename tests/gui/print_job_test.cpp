@@ -7,6 +7,8 @@
 #include "tests/support/pdf_text.h"
 #include "tests/support/temp_folder.h"
 
+#include "tests/gui/preview_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -18,13 +20,10 @@
 #include <string>
 #include <vector>
 
-#include <wx/evtloop.h>
 #include <wx/gtk/print.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/print.h>
-#include <wx/toplevel.h>
-#include <wx/translation.h>
 
 namespace {
 
@@ -145,51 +144,15 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
 };
 
-wxPreviewFrame* OpenPreview()
-{
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && !frame->IsBeingDeleted())
-            return frame;
-    return nullptr;
-}
-
-class PrinterDialogChoice : public testing::Test
+class PrinterDialogChoice : public PreviewWindowTest
 {
 protected:
-    void SetUp() override { UseRussianPrintTexts(); }
-
-    void TearDown() override
-    {
-        while (wxPreviewFrame* frame = OpenPreview())
-        {
-            frame->Close(true);
-            Pump([] { return false; }, std::chrono::milliseconds(100));
-        }
-        wxTranslations::Set(nullptr);
-    }
-
-    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            m_loop.Yield();
-            wxMilliSleep(10);
-        }
-        return true;
-    }
-
     // The sheets of the finished PDF; the file printer may still be writing when the job returns.
     std::vector<int> SheetsOnceWritten(const std::string& pdf, std::size_t expected)
     {
         Pump([&] { return PdfInfoField(pdf, "Pages") == std::to_string(expected); });
         return PrintedPages(pdf);
     }
-
-    wxEventLoop m_loop;
-    wxEventLoopActivator m_active{&m_loop};
 };
 
 struct ChoiceCase

@@ -5,6 +5,8 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
+#include "tests/gui/preview_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -14,14 +16,11 @@
 
 #include <wx/gtk/print.h>
 #include <wx/button.h>
-#include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/print.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textdlg.h>
-#include <wx/toplevel.h>
-#include <wx/translation.h>
 
 namespace {
 
@@ -35,43 +34,9 @@ std::string ReportOfPages(int pages)
     return html + "</body></html>";
 }
 
-wxPreviewFrame* OpenPreview()
-{
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && !frame->IsBeingDeleted())
-            return frame;
-    return nullptr;
-}
-
-class PrintPreview : public testing::Test
+class PrintPreview : public PreviewWindowTest
 {
 protected:
-    void SetUp() override { UseRussianPrintTexts(); }
-
-    void TearDown() override
-    {
-        while (wxPreviewFrame* frame = OpenPreview())
-        {
-            frame->Close(true);
-            Pump([] { return false; }, std::chrono::milliseconds(100));
-        }
-        wxTranslations::Set(nullptr);
-    }
-
-    // Runs the event loop until done() or the time is up; the preview pages as it draws.
-    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            m_loop.Yield();
-            wxMilliSleep(10);
-        }
-        return true;
-    }
-
     wxString StatusOnceDrawn(wxPreviewFrame& frame, const wxString& expected)
     {
         Pump([&] { return frame.GetStatusBar() && frame.GetStatusBar()->GetStatusText() == expected; });
@@ -84,8 +49,6 @@ protected:
         frame.GetControlBar()->GetEventHandler()->ProcessEvent(click);
     }
 
-    wxEventLoop m_loop;
-    wxEventLoopActivator m_active{&m_loop};
 };
 
 // Answers the go-to-page dialog with a page and keeps its caption and prompt.

@@ -7,6 +7,8 @@
 #include "print/printing.h"
 #include "print/report_printing.h"
 
+#include "tests/gui/preview_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -17,7 +19,6 @@
 #include <string>
 
 #include <wx/button.h>
-#include <wx/evtloop.h>
 #include <wx/infobar.h>
 #include <wx/modalhook.h>
 #include <wx/print.h>
@@ -25,8 +26,6 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textdlg.h>
-#include <wx/toplevel.h>
-#include <wx/translation.h>
 
 namespace {
 
@@ -47,14 +46,6 @@ std::set<std::string> StaticTexts(wxWindow& window)
     return texts;
 }
 
-wxPreviewFrame* OpenPreview()
-{
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && !frame->IsBeingDeleted())
-            return frame;
-    return nullptr;
-}
-
 // The printout lays out the report, and finds it too wide, when the first page is drawn; the
 // status line counts the pages then.
 bool IsLaidOut(wxPreviewFrame& frame)
@@ -62,36 +53,8 @@ bool IsLaidOut(wxPreviewFrame& frame)
     return frame.GetStatusBar() && frame.GetStatusBar()->GetStatusText() == wxString(L"Страница 1 из 1");
 }
 
-class PrintWindows : public testing::Test
+class PrintWindows : public PreviewWindowTest
 {
-protected:
-    void SetUp() override { UseRussianPrintTexts(); }
-
-    void TearDown() override
-    {
-        while (wxPreviewFrame* frame = OpenPreview())
-        {
-            frame->Close(true);
-            Pump([] { return false; }, std::chrono::milliseconds(100));
-        }
-        wxTranslations::Set(nullptr);
-    }
-
-    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            m_loop.Yield();
-            wxMilliSleep(10);
-        }
-        return true;
-    }
-
-    wxEventLoop m_loop;
-    wxEventLoopActivator m_active{&m_loop};
 };
 
 // The preview's printout calls into the preview object when the report is too wide; on GTK that

@@ -1,0 +1,28 @@
+// What the GUI tests of the preview and print windows share: the Russian print texts, an event
+// loop to run while they wait for a window, a page or a file, and no preview left open after.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include <wx/evtloop.h>
+
+class wxPreviewFrame;
+
+// The preview frame that is open and not being closed; nullptr when none is.
+wxPreviewFrame* OpenPreview();
+
+class PreviewWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the event loop until done() or the time is up; the preview pages as it draws.
+    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+    wxEventLoop m_loop;
+    wxEventLoopActivator m_active{&m_loop};
+};
