@@ -1,5 +1,7 @@
 #include "print/paged_document.h"
 
+#include "print/html_cell_access.h"
+
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -16,29 +18,6 @@
 // 5,000 rows and 75 ms or more at 50,000. Over the lists made here once (0.1 s at 50,000 rows)
 // the 50,000 rows paginate in 0.02 s and a page draws in 5 to 9 ms at any length.
 
-namespace {
-
-// These members are protected and have no getter; a pointer to member named through a derived
-// class reaches them, which is legal C++.
-struct CellAccess : wxHtmlCell
-{
-    static bool CanLiveOnPagebreak(const wxHtmlCell& cell)
-    {
-        return cell.*(&CellAccess::m_CanLiveOnPagebreak);
-    }
-};
-
-struct ContainerAccess : wxHtmlContainerCell
-{
-    static wxHtmlCell*& FirstChild(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_Cells); }
-};
-
-struct ColourAccess : wxHtmlColourCell
-{
-    static unsigned Flags(const wxHtmlColourCell& cell) { return cell.*(&ColourAccess::m_Flags); }
-};
-
-}  // namespace
 
 // A cell of our own put where children were cut off a list: it sets the font and colours that
 // the cut cells would have left, by replaying the last cells that set them, in document order.

@@ -1,5 +1,6 @@
 #include "print/report_printout.h"
 
+#include "print/html_cell_access.h"
 #include "print/paged_document.h"
 #include "print/print_progress.h"
 
@@ -26,15 +27,6 @@ constexpr double kScreenDpi = 96.0;
 
 // Repeated first rows may take at most this share of a page, so that every page moves on.
 constexpr int kMostCaptionShare = 2;
-
-// Protected members of the library's containers, with no getters; reached through pointers to
-// members of this derived class.
-struct ContainerAccess : wxHtmlContainerCell
-{
-    static wxHtmlCell* LastChild(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_LastCell); }
-    static wxColour& BorderColour1(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_BorderColour1); }
-    static wxColour& BorderColour2(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_BorderColour2); }
-};
 
 // The parser builds the tag tree of the whole document before the first cell, and keeps it until
 // the last: for a table of 50,000 rows 65 MB beside the cells. A row's tags are never looked at

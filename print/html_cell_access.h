@@ -1,0 +1,23 @@
+// Protected members of the class library's cells that have no getter. A pointer to member named
+// through a derived class reaches them, which is legal C++.
+#pragma once
+
+#include <wx/html/htmlcell.h>
+
+struct CellAccess : wxHtmlCell
+{
+    static bool CanLiveOnPagebreak(const wxHtmlCell& cell) { return cell.*(&CellAccess::m_CanLiveOnPagebreak); }
+};
+
+struct ContainerAccess : wxHtmlContainerCell
+{
+    static wxHtmlCell*& FirstChild(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_Cells); }
+    static wxHtmlCell* LastChild(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_LastCell); }
+    static wxColour& BorderColour1(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_BorderColour1); }
+    static wxColour& BorderColour2(wxHtmlContainerCell& cell) { return cell.*(&ContainerAccess::m_BorderColour2); }
+};
+
+struct ColourAccess : wxHtmlColourCell
+{
+    static unsigned Flags(const wxHtmlColourCell& cell) { return cell.*(&ColourAccess::m_Flags); }
+};
