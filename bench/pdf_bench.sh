@@ -36,16 +36,13 @@ fi
 source "$root/scripts/lib/xvfb.sh"
 # shellcheck source=../scripts/lib/mariadb.sh
 source "$root/scripts/lib/mariadb.sh"
+# shellcheck source=lib/goods.sh
+source "$root/bench/lib/goods.sh"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-pdf-bench-XXXXXX")
 trap 'stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
 
 echo "Building..."
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREPORTPRINT_TESTS=OFF &&
-       cmake --build "$build" -j "$(nproc)" --target reportprint; } >"$tmp/build.log" 2>&1; then
-  tail -n 30 "$tmp/build.log" >&2
-  echo "ERROR: the build failed." >&2
-  exit 1
-fi
+build_release_program "$build" "$tmp/build.log"
 program=$build/reportprint
 # The flags are meant to be split into words.
 # shellcheck disable=SC2046
@@ -54,38 +51,11 @@ cc -O2 -o "$tmp/pango_cairo_pages" "$root/bench/pango_cairo_pages.c" $(pkg-confi
 echo "Starting the servers and filling the table..."
 start_xvfb
 start_mariadb
-# Every name is Russian, every fifth note NULL; the client speaks cp1251, hence the iconv.
-iconv -f utf-8 -t cp1251 <<'SQL' | "${MARIADB_CLIENT[@]}"
-create database bench character set cp1251;
-use bench;
-create table goods (id int primary key, name varchar(60) not null, qty int not null,
-                    price decimal(10,2) not null, note varchar(60) null) default charset=cp1251;
-insert into goods
-  select seq,
-         concat(elt(seq % 5 + 1, 'Болт М8', 'Гайка шестигранная', 'Шайба', 'Ёрш (щётка)', 'Винт'), ' №', seq),
-         seq % 1000, (seq % 100000) / 100,
-         if(seq % 5 = 0, null, concat('примечание ', seq % 97))
-  from seq_1_to_50000;
-SQL
+fill_goods_table
 
 work=$tmp/work
 mkdir -p "$work/temp"
-for n in "${sizes[@]}"; do
-  iconv -f utf-8 -t cp1251 >"$work/goods-$n.html" <<HTML
-<html><head>
-<meta http-equiv="Content-Type" content="text/html; charset=windows-1251">
-<title>$caption</title></head><body>
-<h3>$caption</h3>
-<QUERY_TABLE TableStatement='border=1' NameFields='Код|Наименование|Кол-во|Цена|Примечание'>select id, name, qty, price, note from goods order by id limit $n</QUERY_TABLE>
-</body></html>
-HTML
-  for method in 0 2; do
-    printf '%s\r\n' "PrintMetod=$method" "CaptionWindow=$caption" \
-      "HeaderTemplate=<b>$caption</b>, страница @PAGENUM@ из @PAGESCNT@" \
-      "FooterTemplate=<i>Страница @PAGENUM@ / @PAGESCNT@</i>" "TemplateFile=goods-$n.html" |
-      iconv -f utf-8 -t cp1251 >"$work/method$method-$n.ini"
-  done
-done
+write_goods_reports "$work" "$caption" "${sizes[*]}" "0 2"
 chromium_home=$tmp/chromium-home
 mkdir -p "$chromium_home"
 

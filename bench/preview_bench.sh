@@ -33,56 +33,26 @@ fi
 source "$root/scripts/lib/xvfb.sh"
 # shellcheck source=../scripts/lib/mariadb.sh
 source "$root/scripts/lib/mariadb.sh"
+# shellcheck source=lib/goods.sh
+source "$root/bench/lib/goods.sh"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-preview-bench-XXXXXX")
 pid=
 # A program still running when the script is stopped would otherwise outlive its servers.
 trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
 
 echo "Building..."
-if ! { cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DREPORTPRINT_TESTS=OFF &&
-       cmake --build "$root/build-bench" -j "$(nproc)" --target reportprint; } >"$tmp/build.log" 2>&1; then
-  tail -n 30 "$tmp/build.log" >&2
-  echo "ERROR: the build failed." >&2
-  exit 1
-fi
+build_release_program "$root/build-bench" "$tmp/build.log"
 program=$root/build-bench/reportprint
 
 echo "Starting the servers and filling the table..."
 start_xvfb
 start_mariadb
-# Every name is Russian, every fifth note NULL; the client speaks cp1251, hence the iconv.
-iconv -f utf-8 -t cp1251 <<'SQL' | "${MARIADB_CLIENT[@]}"
-create database bench character set cp1251;
-use bench;
-create table goods (id int primary key, name varchar(60) not null, qty int not null,
-                    price decimal(10,2) not null, note varchar(60) null) default charset=cp1251;
-insert into goods
-  select seq,
-         concat(elt(seq % 5 + 1, 'Болт М8', 'Гайка шестигранная', 'Шайба', 'Ёрш (щётка)', 'Винт'), ' №', seq),
-         seq % 1000, (seq % 100000) / 100,
-         if(seq % 5 = 0, null, concat('примечание ', seq % 97))
-  from seq_1_to_50000;
-SQL
+fill_goods_table
 
 # The settings and templates of every size, copied into each run's own folder.
 sources=$tmp/sources
 mkdir -p "$sources"
-for n in "${sizes[@]}"; do
-  iconv -f utf-8 -t cp1251 >"$sources/goods-$n.html" <<HTML
-<html><head>
-<meta http-equiv="Content-Type" content="text/html; charset=windows-1251">
-<title>$caption</title></head><body>
-<h3>$caption</h3>
-<QUERY_TABLE TableStatement='border=1' NameFields='Код|Наименование|Кол-во|Цена|Примечание'>select id, name, qty, price, note from goods order by id limit $n</QUERY_TABLE>
-</body></html>
-HTML
-  for method in 0 1; do
-    printf '%s\r\n' "PrintMetod=$method" "CaptionWindow=$caption" \
-      "HeaderTemplate=<b>$caption</b>, страница @PAGENUM@ из @PAGESCNT@" \
-      "FooterTemplate=<i>Страница @PAGENUM@ / @PAGESCNT@</i>" "TemplateFile=goods-$n.html" |
-      iconv -f utf-8 -t cp1251 >"$sources/method$method-$n.ini"
-  done
-done
+write_goods_reports "$sources" "$caption" "${sizes[*]}" "0 1"
 chromium_home=$tmp/chromium-home
 mkdir -p "$chromium_home"
 
@@ -225,7 +195,7 @@ run_print() {
   done
   finish
   pages=$(pdfinfo "$run/output.pdf" 2>/dev/null | sed -n 's/^Pages: *//p' || true)
-  if [ "$status" != 255 ] || [ -z "$pages" ]; then
+  if [ "$status" != 0 ] || [ -z "$pages" ]; then
     broken[print $n]="pages '$pages' after $attempts confirmations: $(why)"
     return
   fi

@@ -1,0 +1,52 @@
+# What the preview and PDF benchmarks share: a Release build of the program, the table they read
+# and their templates and settings. Source it after scripts/lib/mariadb.sh.
+
+# build_release_program FOLDER LOG: builds reportprint in FOLDER (Release, no tests), the output
+# into LOG; on failure shows its end and exits.
+build_release_program() {
+  if ! { cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Release -DREPORTPRINT_TESTS=OFF &&
+         cmake --build "$1" -j "$(nproc)" --target reportprint; } >"$2" 2>&1; then
+    tail -n 30 "$2" >&2
+    echo "ERROR: the build failed." >&2
+    exit 1
+  fi
+}
+
+# fill_goods_table: the database bench with 50,000 rows of goods on the started server. Every name
+# is Russian, every fifth note NULL; the client speaks cp1251, hence the iconv.
+fill_goods_table() {
+  iconv -f utf-8 -t cp1251 <<'SQL' | "${MARIADB_CLIENT[@]}"
+create database bench character set cp1251;
+use bench;
+create table goods (id int primary key, name varchar(60) not null, qty int not null,
+                    price decimal(10,2) not null, note varchar(60) null) default charset=cp1251;
+insert into goods
+  select seq,
+         concat(elt(seq % 5 + 1, 'Болт М8', 'Гайка шестигранная', 'Шайба', 'Ёрш (щётка)', 'Винт'), ' №', seq),
+         seq % 1000, (seq % 100000) / 100,
+         if(seq % 5 = 0, null, concat('примечание ', seq % 97))
+  from seq_1_to_50000;
+SQL
+}
+
+# write_goods_reports FOLDER CAPTION SIZE_LIST METHOD_LIST: for every size N, goods-N.html (a
+# table block of the first N goods) and methodM-N.ini for every PrintMetod M, all in cp1251.
+write_goods_reports() {
+  local folder=$1 caption=$2 n method
+  for n in $3; do
+    iconv -f utf-8 -t cp1251 >"$folder/goods-$n.html" <<HTML
+<html><head>
+<meta http-equiv="Content-Type" content="text/html; charset=windows-1251">
+<title>$caption</title></head><body>
+<h3>$caption</h3>
+<QUERY_TABLE TableStatement='border=1' NameFields='Код|Наименование|Кол-во|Цена|Примечание'>select id, name, qty, price, note from goods order by id limit $n</QUERY_TABLE>
+</body></html>
+HTML
+    for method in $4; do
+      printf '%s\r\n' "PrintMetod=$method" "CaptionWindow=$caption" \
+        "HeaderTemplate=<b>$caption</b>, страница @PAGENUM@ из @PAGESCNT@" \
+        "FooterTemplate=<i>Страница @PAGENUM@ / @PAGESCNT@</i>" "TemplateFile=goods-$n.html" |
+        iconv -f utf-8 -t cp1251 >"$folder/method$method-$n.ini"
+    done
+  done
+}
