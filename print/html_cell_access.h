@@ -7,6 +7,9 @@
 struct CellAccess : wxHtmlCell
 {
     static bool CanLiveOnPagebreak(const wxHtmlCell& cell) { return cell.*(&CellAccess::m_CanLiveOnPagebreak); }
+    static int& Width(wxHtmlCell& cell) { return cell.*(&CellAccess::m_Width); }
+    static int& Height(wxHtmlCell& cell) { return cell.*(&CellAccess::m_Height); }
+    static int& Descent(wxHtmlCell& cell) { return cell.*(&CellAccess::m_Descent); }
 };
 
 struct ContainerAccess : wxHtmlContainerCell

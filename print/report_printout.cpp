@@ -1,7 +1,9 @@
 #include "print/report_printout.h"
 
 #include "print/html_cell_access.h"
+#include "print/measuring_dc.h"
 #include "print/paged_document.h"
+#include "print/pdf_dc.h"
 #include "print/print_progress.h"
 
 #include <algorithm>
@@ -304,11 +306,17 @@ void ReportPrintout::OnPreparePrinting()
         files.ChangePathTo(m_basePath, false);
         BodyParser parser;
         parser.SetFS(&files);
-        parser.SetDC(&dc, scale.pixelScale, scale.fontScale);
+        // The PDF's DC keeps its words itself, to draw them from the layouts it measured.
+        std::unique_ptr<TextMeasuringDC> measuring;
+        if (!dynamic_cast<PdfPrinterDC*>(&dc))
+            measuring = std::make_unique<TextMeasuringDC>(dc, parser);
+        parser.SetDC(measuring ? static_cast<wxDC*>(measuring.get()) : &dc, scale.pixelScale, scale.fontScale);
         parser.SetFonts(wxString(), wxString(), kFontSizes);
         // Printed only once; the text would take four bytes a character beside the cells.
         wxObject* const body = m_unattended ? parser.ParseReleasing(m_document) : parser.Parse(m_document);
         m_body.reset(static_cast<wxHtmlContainerCell*>(body));
+        if (measuring)
+            measuring->MeasureWords(*m_body);
         captionedTables = std::move(parser.captionedTables);
     }
     m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
