@@ -6,7 +6,10 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,9 +29,10 @@ namespace {
 constexpr std::size_t kMostKeptWords = 65536;
 
 // Measured on a 20,000-row table, the preview's parse spent 37% of its time measuring words, each
-// through a Pango layout of its own on one thread; 8 threads take it to a few percent.
+// through a Pango layout of its own; on threads beside the parser, the words are measured by the
+// time it ends.
 constexpr unsigned kMostThreads = 8;
-constexpr std::size_t kLeastWordsPerThread = 4096;
+constexpr std::size_t kBlockWords = 2048;
 
 // The first words measured both ways: one difference and every word is measured by the DC itself.
 constexpr std::size_t kWordsCompared = 64;
@@ -123,6 +127,141 @@ private:
     PangoLayout* m_layout;
 };
 
+// Words measured on worker threads while the parser goes on making more, a block at a time.
+class WordMeasuringPool
+{
+public:
+    struct Word
+    {
+        std::size_t font;
+        std::string text;
+        Extents extents;
+    };
+
+    WordMeasuringPool(const cairo_matrix_t& matrix, const cairo_font_options_t* options)
+        : m_matrix(matrix), m_options(cairo_font_options_copy(options))
+    {
+    }
+    ~WordMeasuringPool()
+    {
+        Finish();
+        for (PangoFontDescription* font : m_fonts)
+            pango_font_description_free(font);
+        cairo_font_options_destroy(m_options);
+    }
+    WordMeasuringPool(const WordMeasuringPool&) = delete;
+    WordMeasuringPool& operator=(const WordMeasuringPool&) = delete;
+
+    // Fonts are numbered in the order they are added; the pool owns them.
+    void AddFont(PangoFontDescription* font)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_fonts.push_back(font);
+    }
+
+    // The word's place, by which its extents are found once Finish has returned.
+    std::size_t Add(std::size_t font, std::string text)
+    {
+        if (m_blocks.empty() || m_blocks.back()->size() == kBlockWords)
+        {
+            if (!m_blocks.empty())
+                Publish(*m_blocks.back());
+            m_blocks.push_back(std::make_unique<std::vector<Word>>());
+            m_blocks.back()->reserve(kBlockWords);
+        }
+        m_blocks.back()->push_back(Word{font, std::move(text), {}});
+        return (m_blocks.size() - 1) * kBlockWords + m_blocks.back()->size() - 1;
+    }
+
+    void Finish()
+    {
+        if (m_finished)
+            return;
+        if (m_workers.empty())
+        {
+            // Too few words to be worth a thread.
+            for (const auto& block : m_blocks)
+                Measure(*block, m_fonts);
+        }
+        else
+        {
+            Publish(*m_blocks.back());
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_noMoreBlocks = true;
+            }
+            m_ready.notify_all();
+            for (std::thread& worker : m_workers)
+                worker.join();
+            m_workers.clear();
+        }
+        m_finished = true;
+    }
+
+    Word& At(std::size_t place) { return (*m_blocks[place / kBlockWords])[place % kBlockWords]; }
+    std::size_t Size() const
+    {
+        return m_blocks.empty() ? 0 : (m_blocks.size() - 1) * kBlockWords + m_blocks.back()->size();
+    }
+
+private:
+    void Publish(std::vector<Word>& block)
+    {
+        if (m_workers.empty())
+        {
+            const unsigned cores = std::thread::hardware_concurrency();
+            const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMostThreads);
+            for (unsigned i = 0; i < workers; ++i)
+                m_workers.emplace_back([this] { Work(); });
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(&block);
+        }
+        m_ready.notify_one();
+    }
+
+    void Work()
+    {
+        CairoWordMeasure measure(m_matrix, m_options);
+        std::vector<PangoFontDescription*> fonts;
+        for (;;)
+        {
+            std::vector<Word>* block = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_queue.empty() || m_noMoreBlocks; });
+                if (m_queue.empty())
+                    return;
+                block = m_queue.front();
+                m_queue.pop_front();
+                fonts = m_fonts;
+            }
+            for (Word& word : *block)
+                word.extents = measure.Measure(fonts[word.font], word.text);
+        }
+    }
+
+    void Measure(std::vector<Word>& block, const std::vector<PangoFontDescription*>& fonts)
+    {
+        CairoWordMeasure measure(m_matrix, m_options);
+        for (Word& word : block)
+            word.extents = measure.Measure(fonts[word.font], word.text);
+    }
+
+    const cairo_matrix_t m_matrix;
+    cairo_font_options_t* const m_options;
+    std::vector<std::unique_ptr<std::vector<Word>>> m_blocks;  // filled by the parser's thread only
+    std::vector<std::thread> m_workers;
+    bool m_finished = false;
+
+    std::mutex m_mutex;  // guards what follows
+    std::condition_variable m_ready;
+    std::deque<std::vector<Word>*> m_queue;
+    std::vector<PangoFontDescription*> m_fonts;
+    bool m_noMoreBlocks = false;
+};
+
 }  // namespace
 
 // The library's DC on a graphics context implements every drawing call; without a context none
@@ -190,23 +329,18 @@ private:
             return std::hash<std::string_view>()(key.text) ^ (key.font * 0x9E3779B97F4A7C15ull);
         }
     };
-    // A word is known either by its extents or, until MeasureWords, by its place in m_pending.
+    // A word is known either by its extents or, until MeasureWords, by its place in m_pool.
     struct Known
     {
         Extents extents;
         std::size_t pending = ~std::size_t(0);
     };
-    struct Pending
-    {
-        std::size_t font;
-        std::string text;
-        Extents extents;
-    };
 
     std::size_t FontIndex(const wxFont& font) const;
     void SyncFont(const wxFont& font) const;
     Extents MeasureHere(const wxFont& font, const wxString& text) const;
-    bool MeasurePendingOnThreads();
+    PangoFontDescription* PangoFont(const wxFont& font) const;
+    std::size_t Defer(std::size_t font, std::string text) const;
 
     wxDC& m_measured;
     const wxHtmlWinParser& m_parser;
@@ -215,7 +349,7 @@ private:
     mutable std::vector<wxFont> m_fonts;
     mutable std::size_t m_fontIndex = kNoFont;
     mutable std::unordered_map<Key, Known, KeyHash> m_words;
-    mutable std::vector<Pending> m_pending;
+    mutable std::unique_ptr<WordMeasuringPool> m_pool;
     mutable std::string m_utf8;
 };
 
@@ -228,7 +362,11 @@ std::size_t TextMeasuringDC::Impl::FontIndex(const wxFont& font) const
     while (index < m_fonts.size() && !(m_fonts[index] == font))
         ++index;
     if (index == m_fonts.size())
+    {
         m_fonts.push_back(font);
+        if (m_pool)
+            m_pool->AddFont(PangoFont(font));
+    }
     if (&font == &m_font)
         m_fontIndex = index;
     return index;
@@ -274,9 +412,8 @@ void TextMeasuringDC::Impl::DoGetTextExtent(const wxString& text, wxCoord* width
         else if (canWait)
         {
             // The placeholder is a negative width: no measured text has one.
-            const std::size_t place = m_pending.size();
+            const std::size_t place = Defer(key.font, key.text);
             extents.width = -int(place) - 1;
-            m_pending.push_back(Pending{key.font, key.text, {}});
             if (m_words.size() < kMostKeptWords)
                 m_words.emplace(std::move(key), Known{extents, place});
         }
@@ -299,57 +436,49 @@ void TextMeasuringDC::Impl::DoGetTextExtent(const wxString& text, wxCoord* width
         *externalLeading = extents.externalLeading;
 }
 
-bool TextMeasuringDC::Impl::MeasurePendingOnThreads()
+PangoFontDescription* TextMeasuringDC::Impl::PangoFont(const wxFont& font) const
 {
-    std::vector<PangoFontDescription*> fonts;
-    for (const wxFont& font : m_fonts)
+    const wxFont scaled = m_fontScaling == 1.0f ? font : font.Scaled(m_fontScaling);
+    return pango_font_description_copy(scaled.GetNativeFontInfo()->description);
+}
+
+std::size_t TextMeasuringDC::Impl::Defer(std::size_t font, std::string text) const
+{
+    if (!m_pool)
     {
-        const wxFont scaled = m_fontScaling == 1.0f ? font : font.Scaled(m_fontScaling);
-        fonts.push_back(pango_font_description_copy(scaled.GetNativeFontInfo()->description));
+        cairo_matrix_t matrix;
+        cairo_get_matrix(m_cairo, &matrix);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_get_font_options(m_cairo, options);
+        m_pool = std::make_unique<WordMeasuringPool>(matrix, options);
+        cairo_font_options_destroy(options);
+        for (const wxFont& known : m_fonts)
+            m_pool->AddFont(PangoFont(known));
     }
-    cairo_matrix_t matrix;
-    cairo_get_matrix(m_cairo, &matrix);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_get_font_options(m_cairo, options);
-
-    const std::size_t count = m_pending.size();
-    const unsigned threads = unsigned(std::clamp<std::size_t>(count / kLeastWordsPerThread, 1,
-                                                              std::max(1u, std::min(kMostThreads,
-                                                                                    std::thread::hardware_concurrency()))));
-    const auto measureShare = [&](unsigned share) {
-        CairoWordMeasure measure(matrix, options);
-        for (std::size_t i = share; i < count; i += threads)
-            m_pending[i].extents = measure.Measure(fonts[m_pending[i].font], m_pending[i].text);
-    };
-    std::vector<std::thread> workers;
-    for (unsigned share = 1; share < threads; ++share)
-        workers.emplace_back(measureShare, share);
-    measureShare(0);
-    for (std::thread& worker : workers)
-        worker.join();
-
-    cairo_font_options_destroy(options);
-    for (PangoFontDescription* font : fonts)
-        pango_font_description_free(font);
-
-    for (std::size_t i = 0; i < std::min(count, kWordsCompared); ++i)
-    {
-        const Extents here = MeasureHere(m_fonts[m_pending[i].font], wxString::FromUTF8(m_pending[i].text));
-        const Extents& there = m_pending[i].extents;
-        if (here.width != there.width || here.height != there.height || here.descent != there.descent)
-            return false;
-    }
-    return true;
+    return m_pool->Add(font, std::move(text));
 }
 
 void TextMeasuringDC::Impl::MeasureWords(wxHtmlContainerCell& root)
 {
-    if (m_pending.empty())
+    if (!m_pool)
         return;
-    if (!MeasurePendingOnThreads())
+    m_pool->Finish();
+    const std::size_t count = m_pool->Size();
+    bool agree = true;
+    for (std::size_t i = 0; i < std::min(count, kWordsCompared) && agree; ++i)
     {
-        for (Pending& word : m_pending)
+        WordMeasuringPool::Word& word = m_pool->At(i);
+        const Extents here = MeasureHere(m_fonts[word.font], wxString::FromUTF8(word.text));
+        agree = here.width == word.extents.width && here.height == word.extents.height &&
+                here.descent == word.extents.descent;
+    }
+    if (!agree)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            WordMeasuringPool::Word& word = m_pool->At(i);
             word.extents = MeasureHere(m_fonts[word.font], wxString::FromUTF8(word.text));
+        }
     }
     std::vector<wxHtmlContainerCell*> containers{&root};
     while (!containers.empty())
@@ -358,22 +487,22 @@ void TextMeasuringDC::Impl::MeasureWords(wxHtmlContainerCell& root)
         containers.pop_back();
         for (wxHtmlCell* cell = container->GetFirstChild(); cell; cell = cell->GetNext())
         {
-            if (auto* inner = dynamic_cast<wxHtmlContainerCell*>(cell))
+            // Only containers have children, and no container is measured.
+            if (cell->GetFirstChild())
             {
-                containers.push_back(inner);
+                containers.push_back(static_cast<wxHtmlContainerCell*>(cell));
                 continue;
             }
             int& width = CellAccess::Width(*cell);
             if (width >= 0)
                 continue;
-            const Extents& extents = m_pending[std::size_t(-width - 1)].extents;
+            const Extents& extents = m_pool->At(std::size_t(-width - 1)).extents;
             width = extents.width;
             CellAccess::Height(*cell) = extents.height;
             CellAccess::Descent(*cell) = extents.descent;
         }
     }
-    m_pending.clear();
-    m_pending.shrink_to_fit();
+    m_pool.reset();
     m_words.clear();
 }
 
