@@ -25,8 +25,8 @@
 namespace {
 
 // Words kept at most, about 100 bytes each. A report's numbers are mostly met once, and past this a
-// word is measured without being kept.
-constexpr std::size_t kMostKeptWords = 65536;
+// word is measured without being kept; the words that recur are met early.
+constexpr std::size_t kMostKeptWords = 16384;
 
 // Measured on a 20,000-row table, the preview's parse spent 37% of its time measuring words, each
 // through a Pango layout of its own; on threads beside the parser, the words are measured by the

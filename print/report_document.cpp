@@ -240,7 +240,7 @@ wxString DecodeInReportCharset(std::string_view html, const std::string& charset
     return ScreenText(html);
 }
 
-wxString PrepareReport(std::string html)
+std::string BoundReport(std::string html)
 {
     const TagNestingLimits limits;
     if (const std::size_t dropped = BoundTagNesting(html, limits))
@@ -248,5 +248,10 @@ wxString PrepareReport(std::string html)
                          std::to_string(limits.depth) + " (" + std::to_string(limits.listDepth) + " for lists, " +
                          std::to_string(limits.preDepth) + " for pre)",
                      kErrorLog);
-    return DecodeReport(html);
+    return html;
+}
+
+wxString PrepareReport(std::string html)
+{
+    return DecodeReport(BoundReport(std::move(html)));
 }

@@ -15,8 +15,10 @@ std::string DeclaredCharset(std::string_view html);
 // of the document is always kept.
 wxString DecodeReport(std::string_view html);
 
-// The report as the renderer is given it: DecodeReport after BoundTagNesting, with one line in
-// "error.log" when tags were dropped.
+// The report's bytes after BoundTagNesting, with one line in "error.log" when tags were dropped.
+std::string BoundReport(std::string html);
+
+// The report as the renderer is given it: DecodeReport after BoundReport.
 wxString PrepareReport(std::string html);
 
 // Any text of the report (its page header and footer, its caption) decoded as the report is:

@@ -141,7 +141,8 @@ void ReportPrinting::SetPageSetup(const ReportPageSetup& setup)
     m_frame.repeatCaptions = setup.repeatCaptions;
 }
 
-ReportPrintout* ReportPrinting::CreateReportPrintout(const wxString& document, const wxString& location)
+ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::string> report,
+                                                     const wxString& location)
 {
     PageFrame frame = m_frame;
     const wxPageSetupDialogData& page = *GetPageSetupData();
@@ -149,7 +150,8 @@ ReportPrintout* ReportPrinting::CreateReportPrintout(const wxString& document, c
     frame.marginBottom = page.GetMarginBottomRight().y;
     frame.marginLeft = page.GetMarginTopLeft().x;
     frame.marginRight = page.GetMarginBottomRight().x;
-    return new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), frame, document, location,
+    return new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), frame,
+                              [report = std::move(report)] { return DecodeReport(*report); }, location,
                               [this] { CancelRunningJob(); }, [this](int pages) { RecordPageCount(pages); });
 }
 
@@ -168,9 +170,10 @@ void ReportPrinting::CancelRunningJob()
 
 bool ReportPrinting::PreviewDocument(const wxString& location)
 {
-    const wxString document = PrepareReport(ReadDocument(location));
-    ReportPrintout* shown = CreateReportPrintout(document, location);
-    ReportPrintout* printed = CreateReportPrintout(document, location);
+    // Both printouts lay out the same bytes, kept once.
+    const auto report = std::make_shared<const std::string>(BoundReport(ReadDocument(location)));
+    ReportPrintout* shown = CreateReportPrintout(report, location);
+    ReportPrintout* printed = CreateReportPrintout(report, location);
     wxPrintDialogData data(*GetPrintData());
     auto* preview = new wxPrintPreview(shown, printed, &data);
     if (!preview->IsOk())
@@ -188,7 +191,8 @@ bool ReportPrinting::PreviewDocument(const wxString& location)
 
 bool ReportPrinting::PrintDocument(const wxString& location)
 {
-    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(PrepareReport(ReadDocument(location)), location));
+    std::unique_ptr<ReportPrintout> printout(
+        CreateReportPrintout(std::make_shared<const std::string>(BoundReport(ReadDocument(location))), location));
     wxPrintDialogData data(*GetPrintData());
     wxPrinter printer(&data);
     if (!printer.Print(nullptr, printout.get(), true) || printout->Failed())
@@ -200,7 +204,8 @@ bool ReportPrinting::PrintDocument(const wxString& location)
 bool ReportPrinting::WriteDocumentPdf(const wxString& location, const std::string& pdfPath,
                                       const std::function<bool()>& stopRequested)
 {
-    ReportPrintout* printout = CreateReportPrintout(PrepareReport(ReadDocument(location)), location);
+    ReportPrintout* printout =
+        CreateReportPrintout(std::make_shared<const std::string>(BoundReport(ReadDocument(location))), location);
     std::unique_ptr<ReportPrintout> owned(printout);
     printout->SetUnattended();
     const PdfOutcome outcome = WritePdf(*printout, *GetPrintData(), pdfPath, GetName(), stopRequested);

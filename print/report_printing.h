@@ -39,7 +39,8 @@ public:
                           const std::function<bool()>& stopRequested);
 
 private:
-    ReportPrintout* CreateReportPrintout(const wxString& document, const wxString& location);
+    // report: the report's bytes after BoundReport, decoded whenever a printout is laid out.
+    ReportPrintout* CreateReportPrintout(std::shared_ptr<const std::string> report, const wxString& location);
     void CancelRunningJob();
     void RecordPageCount(int pages);
 

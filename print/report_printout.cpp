@@ -239,9 +239,9 @@ wxString ExpandPagePlaceholders(const wxString& pageTemplate, int page, int page
 }
 
 ReportPrintout::ReportPrintout(const wxString& title, const wxString& documentName, const PageFrame& frame,
-                               const wxString& document, const wxString& basePath,
+                               std::function<wxString()> loadDocument, const wxString& basePath,
                                std::function<void()> cancelJob, std::function<void(int)> pagesCounted)
-    : wxPrintout(title), m_documentName(documentName), m_frame(frame), m_document(document),
+    : wxPrintout(title), m_documentName(documentName), m_frame(frame), m_loadDocument(std::move(loadDocument)),
       m_basePath(basePath), m_cancelJob(std::move(cancelJob)), m_pagesCounted(std::move(pagesCounted))
 {
 }
@@ -312,8 +312,11 @@ void ReportPrintout::OnPreparePrinting()
             measuring = std::make_unique<TextMeasuringDC>(dc, parser);
         parser.SetDC(measuring ? static_cast<wxDC*>(measuring.get()) : &dc, scale.pixelScale, scale.fontScale);
         parser.SetFonts(wxString(), wxString(), kFontSizes);
-        // Printed only once; the text would take four bytes a character beside the cells.
-        wxObject* const body = m_unattended ? parser.ParseReleasing(m_document) : parser.Parse(m_document);
+        wxString document = m_loadDocument();
+        // Laid out only once, as nothing waits to print it again.
+        if (m_unattended)
+            m_loadDocument = nullptr;
+        wxObject* const body = parser.ParseReleasing(document);
         m_body.reset(static_cast<wxHtmlContainerCell*>(body));
         if (measuring)
             measuring->MeasureWords(*m_body);

@@ -33,11 +33,13 @@ wxString ExpandPagePlaceholders(const wxString& pageTemplate, int page, int page
 class ReportPrintout : public wxPrintout
 {
 public:
-    // title names the print job; documentName goes into the print progress dialog. cancelJob stops
+    // title names the print job; documentName goes into the print progress dialog. loadDocument
+    // gives the report's text each time the printout is laid out: the text takes four bytes a
+    // character, and is released as soon as the parser holds its copy. cancelJob stops
     // the print job that is running, when the user cancels it in that dialog. pagesCounted is told
     // the number of pages once a printout for the printer is laid out.
     ReportPrintout(const wxString& title, const wxString& documentName, const PageFrame& frame,
-                   const wxString& document, const wxString& basePath, std::function<void()> cancelJob,
+                   std::function<wxString()> loadDocument, const wxString& basePath, std::function<void()> cancelJob,
                    std::function<void(int)> pagesCounted = {});
     ~ReportPrintout() override;
 
@@ -89,7 +91,7 @@ private:
 
     wxString m_documentName;
     PageFrame m_frame;
-    wxString m_document;
+    std::function<wxString()> m_loadDocument;
     wxString m_basePath;
     std::function<void()> m_cancelJob;
     std::function<void(int)> m_pagesCounted;
