@@ -18,6 +18,7 @@
 #include <wx/infobar.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/wupdlock.h>
 
 namespace {
 
@@ -29,6 +30,15 @@ constexpr double kScreenDpi = 96.0;
 
 // Repeated first rows may take at most this share of a page, so that every page moves on.
 constexpr int kMostCaptionShare = 2;
+
+// A report of this many characters takes about 0.15 s to lay out (3,000 rows of 5 columns): a
+// longer one shows its progress. Parsing is most of the work, the layout and the page index the
+// rest.
+constexpr std::size_t kLeastLengthShowingProgress = 300000;
+constexpr int kParsedPercent = 85;
+constexpr int kLaidOutPercent = 95;
+// Tags between two looks at the clock.
+constexpr unsigned kTagsBetweenProgress = 512;
 
 // The parser builds the tag tree of the whole document before the first cell, and keeps it until
 // the last: for a table of 50,000 rows 65 MB beside the cells. A row's tags are never looked at
@@ -116,9 +126,13 @@ class BodyParser : public wxHtmlWinParser
 public:
     std::vector<wxHtmlContainerCell*> captionedTables;
 
+    // Told the share of the text parsed, 0 to 1, every few hundred tags.
+    std::function<void(double)> progress;
+
     // Parse(document), with document emptied as soon as the parser holds its own copy.
     wxObject* ParseReleasing(wxString& document)
     {
+        m_length = document.length();
         m_released = &document;
         wxObject* const product = Parse(document);
         m_released = nullptr;
@@ -142,6 +156,11 @@ protected:
         {
             DropTag(*m_rowDone);
             m_rowDone = nullptr;
+        }
+        if (progress && ++m_tagsSinceProgress == kTagsBetweenProgress)
+        {
+            m_tagsSinceProgress = 0;
+            progress(double(tag.GetBeginIter() - GetSource()->begin()) / std::max<std::size_t>(m_length, 1));
         }
         // Wide literals: a narrow one is converted through the C library's locale for every
         // comparison, 3% of a long PDF's time.
@@ -216,6 +235,8 @@ private:
     }
 
     wxString* m_released = nullptr;
+    std::size_t m_length = 0;
+    unsigned m_tagsSinceProgress = 0;
     wxHtmlTag* m_rowDone = nullptr;
     SharedColours m_colours;
     struct TableState
@@ -300,6 +321,21 @@ void ReportPrintout::OnPreparePrinting()
     m_frameRenderer.SetSize(m_bodyWidth, areaHeight);
 
     std::vector<wxHtmlContainerCell*> captionedTables;
+    wxString document = m_loadDocument();
+    // Laid out only once, as nothing waits to print it again.
+    if (m_unattended)
+        m_loadDocument = nullptr;
+    const auto destroy = [](LayoutProgressDialog* dialog) { dialog->Destroy(); };
+    std::unique_ptr<LayoutProgressDialog, decltype(destroy)> progress(nullptr, destroy);
+    // While the progress window is drawn, the preview must not draw its page: the page's bitmap is
+    // the one being drawn into, and the preview's drawing of it left it blank.
+    std::unique_ptr<wxWindowUpdateLocker> pageNotDrawn;
+    if (!m_unattended && document.length() >= kLeastLengthShowingProgress)
+    {
+        if (IsPreview() && GetPreview() && GetPreview()->GetCanvas())
+            pageNotDrawn = std::make_unique<wxWindowUpdateLocker>(GetPreview()->GetCanvas());
+        progress.reset(new LayoutProgressDialog(IsPreview() ? m_previewFrame : nullptr, m_documentName));
+    }
     {
         // The parser keeps a copy of the text and its tag tree until it is gone.
         wxFileSystem files;
@@ -312,18 +348,20 @@ void ReportPrintout::OnPreparePrinting()
             measuring = std::make_unique<TextMeasuringDC>(dc, parser);
         parser.SetDC(measuring ? static_cast<wxDC*>(measuring.get()) : &dc, scale.pixelScale, scale.fontScale);
         parser.SetFonts(wxString(), wxString(), kFontSizes);
-        wxString document = m_loadDocument();
-        // Laid out only once, as nothing waits to print it again.
-        if (m_unattended)
-            m_loadDocument = nullptr;
+        if (progress)
+            parser.progress = [&progress](double parsed) { progress->Advance(int(parsed * kParsedPercent)); };
         wxObject* const body = parser.ParseReleasing(document);
         m_body.reset(static_cast<wxHtmlContainerCell*>(body));
         if (measuring)
             measuring->MeasureWords(*m_body);
         captionedTables = std::move(parser.captionedTables);
     }
+    if (progress)
+        progress->Advance(kParsedPercent);
     m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
     LayOutBody(m_bodyWidth);
+    if (progress)
+        progress->Advance(kLaidOutPercent);
     m_pages = std::make_unique<PagedDocument>(*m_body);
     FindTableSpans(m_frame.repeatCaptions ? captionedTables : std::vector<wxHtmlContainerCell*>());
 
@@ -338,6 +376,9 @@ void ReportPrintout::OnPreparePrinting()
         return std::max(1, int(std::max(height, areaHeight / 4) / m_bodyScale));
     };
 
+    // Paginating takes a moment; the question about the width must not stand under the window.
+    progress.reset();
+    pageNotDrawn.reset();
     m_breaks.clear();
     m_pageCaptions.clear();
     if (!AcceptWidth(m_bodyWidth) && !IsPreview())
