@@ -17,12 +17,25 @@ BusyDialog::BusyDialog(wxWindow* parent, const wxString& title)
 
 BusyDialog::~BusyDialog()
 {
+    ReleaseOthers();
+}
+
+bool BusyDialog::Destroy()
+{
+    Hide();
+    ReleaseOthers();
+    return wxDialog::Destroy();
+}
+
+void BusyDialog::ReleaseOthers()
+{
     m_otherWindows.reset();
     // Disabled, the preview lost its focused control, and without one it ignored Escape.
     if (m_focusBefore)
     {
         gtk_widget_grab_focus(m_focusBefore);
         g_object_unref(m_focusBefore);
+        m_focusBefore = nullptr;
     }
 }
 

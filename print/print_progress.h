@@ -16,6 +16,9 @@ class BusyDialog : public wxDialog
 public:
     ~BusyDialog() override;
 
+    // The other windows are enabled again at once: the dialog itself goes only at the next idle time.
+    bool Destroy() override;
+
 protected:
     // parent: the preview window when it is open, otherwise none.
     BusyDialog(wxWindow* parent, const wxString& title);
@@ -25,6 +28,8 @@ protected:
     void Pump();
 
 private:
+    void ReleaseOthers();
+
     std::unique_ptr<wxWindowDisabler> m_otherWindows;
     // Disabling the other windows takes the keyboard focus from them; it goes back on the way out.
     GtkWidget* m_focusBefore = nullptr;

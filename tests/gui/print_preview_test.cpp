@@ -1,4 +1,5 @@
 #include "print/printing.h"
+#include "print/print_progress.h"
 #include "print/print_texts.h"
 #include "print/report_printing.h"
 #include "print/tag_nesting.h"
@@ -16,6 +17,8 @@
 
 #include <wx/gtk/print.h>
 #include <wx/button.h>
+#include <wx/eventfilter.h>
+#include <wx/gauge.h>
 #include <wx/modalhook.h>
 #include <wx/print.h>
 #include <wx/stattext.h>
@@ -204,6 +207,97 @@ TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
         EXPECT_EQ(seen.copies, 1);
         delete printing;
     }
+}
+
+// The pixels of the preview's page area on screen that are nearly black: text and lines.
+long DarkPixelsShown(wxPreviewFrame& frame)
+{
+    wxPrintPreviewBase* preview = frame.GetControlBar() ? frame.GetControlBar()->GetPrintPreview() : nullptr;
+    wxWindow* canvas = preview ? preview->GetCanvas() : nullptr;
+    GdkWindow* window = canvas ? gtk_widget_get_window(canvas->m_wxwindow) : nullptr;
+    if (!window || !canvas->IsShownOnScreen())
+        return 0;
+    const wxSize size = canvas->GetClientSize();
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(window, 0, 0, size.x, size.y);
+    if (!pixels)
+        return 0;
+    long dark = 0;
+    const int channels = gdk_pixbuf_get_n_channels(pixels), stride = gdk_pixbuf_get_rowstride(pixels);
+    const guchar* bytes = gdk_pixbuf_get_pixels(pixels);
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y)
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x)
+        {
+            const guchar* pixel = bytes + y * stride + x * channels;
+            dark += pixel[0] < 100 && pixel[1] < 100 && pixel[2] < 100;
+        }
+    g_object_unref(pixels);
+    return dark;
+}
+
+// What the window showing a layout's progress said and how far its bar went.
+class LayoutProgressSeen : public wxEventFilter
+{
+public:
+    LayoutProgressSeen() { wxEvtHandler::AddFilter(this); }
+    ~LayoutProgressSeen() override { wxEvtHandler::RemoveFilter(this); }
+    bool shown = false;
+    wxString title, message;
+    int furthest = -1;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        auto* dialog = window ? dynamic_cast<LayoutProgressDialog*>(wxGetTopLevelParent(window)) : nullptr;
+        if (!dialog)
+            return Event_Skip;
+        shown = shown || dialog->IsShown();
+        title = dialog->GetTitle();
+        for (wxWindow* child : dialog->GetChildren())
+        {
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                message = text->GetLabel();
+            if (auto* gauge = dynamic_cast<wxGauge*>(child))
+                furthest = std::max(furthest, gauge->GetValue());
+        }
+        return Event_Skip;
+    }
+};
+
+// A report long enough to take a while shows the progress of its layout, and then its first page:
+// drawing the progress window once left the page blank.
+TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
+{
+    ReportPrinting* blank = CreatePrinting("c", "", "");
+    ASSERT_TRUE(OutputReport(blank, PrintMethod::Preview, "1", "", ""));
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    long blankPage = 0;
+    Pump([&] { return (blankPage = DarkPixelsShown(*frame)) > 0; });
+    frame->Close(true);
+    ASSERT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
+    ASSERT_GT(blankPage, 0) << "no page was shown";
+
+    // Some 460,000 characters, which take a tenth of a second or more.
+    std::string report = "<html><body><table border=1>";
+    for (int row = 1; row <= 8000; ++row)
+        report += "<tr><td>" + std::to_string(row) + "</td><td>\xd1\xf2\xf0\xee\xea\xe0 \xb9" + std::to_string(row) +
+                  "</td><td>" + std::to_string(row * 7 % 1000) + ".50</td></tr>";
+    report += "</table></body></html>";
+    LayoutProgressSeen seen;
+    ReportPrinting* printing = CreatePrinting("\xce\xf1\xf2\xe0\xf2\xea\xe8", "", "");
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", report));
+    frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    const auto status = [&] { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString(); };
+    EXPECT_TRUE(Pump([&] { return status().StartsWith(L"Страница 1 из "); })) << status();
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, wxString(L"Остатки"));
+    EXPECT_EQ(seen.message, wxString(L"Подготовка страниц..."));
+    EXPECT_GT(seen.furthest, 0);
+    long shown = 0;
+    EXPECT_TRUE(Pump([&] { return (shown = DarkPixelsShown(*frame)) > 2 * blankPage; }))
+        << shown << " dark pixels on the page, " << blankPage << " on a blank one";
+    EXPECT_TRUE(frame->IsEnabled());
 }
 
 // Values like these overflowed the stack in the library's parser and ended the program: the
