@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Generate-only speed and memory of reportprint, side by side with its peers:
-#   1. a table of 1,000,000 rows against the mariadb client (--html, --html --quick) and a plain
-#      C loop over mysql_store_result, with an empty wx program for the toolkit's own memory;
+#   1. a table of 1,000,000 rows against the mariadb client (--html, --html --quick), a plain
+#      C loop over mysql_store_result and the wire floor (the client's tab-separated rows, read
+#      row by row and thrown away), with an empty wx program for the toolkit's own memory;
 #   2. a 100 MB template without blocks against cp.
 # The contenders take turns in each round, and the median of the rounds is shown.
-# Usage: bench/generate_bench.sh [ROUNDS]   (3 when not given)
+# Usage: bench/generate_bench.sh [ROUNDS]   (3 when not given; REPORTPRINT_BENCH_BUILD names the
+# build folder, build-bench when not set)
 set -euo pipefail
 rounds=${1:-3}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [ROUNDS]" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=${REPORTPRINT_BENCH_BUILD:-$root/build-bench}
 statement='select id, name, qty, price, note from rows1m'
 
 if [ ! -x /usr/bin/time ]; then
@@ -25,9 +28,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-bench-XXXXXX")
 trap 'stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
 
 echo "Building..."
-cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DREPORTPRINT_TESTS=OFF >/dev/null
-cmake --build "$root/build-bench" -j "$(nproc)" --target reportprint >/dev/null
-program=$root/build-bench/reportprint
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREPORTPRINT_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target reportprint >/dev/null
+program=$build/reportprint
 # The flags are meant to be split into words.
 # shellcheck disable=SC2046
 cc -O2 -o "$tmp/store_result_table" "$root/bench/store_result_table.c" $(pkg-config --cflags --libs libmariadb)
@@ -119,6 +122,7 @@ for round in $(seq "$rounds"); do
   fi
   measure "mariadb --html" "$tmp/out" "${MARIADB_CLIENT[@]}" --html -e "$statement" bench
   measure "mariadb --html --quick" "$tmp/out" "${MARIADB_CLIENT[@]}" --html --quick -e "$statement" bench
+  measure "mariadb -N -B --quick" /dev/null "${MARIADB_CLIENT[@]}" -N -B --quick -e "$statement" bench
   measure "C loop (store_result)" "$tmp/out" \
     "$tmp/store_result_table" "$REPORTPRINT_TEST_DB_SOCKET" bench "$statement"
   measure "empty wx program" /dev/null "$tmp/empty_wx_app"
@@ -146,12 +150,14 @@ echo "== 1. $statement: 1,000,000 rows to HTML, median of $rounds rounds"
 echo "   (every contender over the server's socket)"
 printf '%-24s %9s %10s\n' contender seconds "peak MiB"
 for name in reportprint "mariadb --html" "mariadb --html --quick" "C loop (store_result)" \
-    "empty wx program"; do
+    "mariadb -N -B --quick" "empty wx program"; do
   show "$name"
 done
 versus "mariadb --html"
 versus "C loop (store_result)"
 versus "mariadb --html --quick"
+printf '  %-42s time %7s   (the wire floor; goal: at most 1.30x)\n' "reportprint / mariadb -N -B --quick" \
+  "$(ratio "${sec[reportprint]}" "${sec[mariadb -N -B --quick]}")"
 above=n/a
 [ -n "${mem[reportprint]}" ] &&
   above=$(awk -v a="${mem[reportprint]}" -v b="${mem[empty wx program]}" 'BEGIN {printf "%.1f", a - b}')

@@ -215,7 +215,9 @@ bool DbConnection::Query(const std::string& statement)
         m_rowCount = static_cast<std::uint32_t>(mysql_num_rows(m_result));
         m_fieldCount = mysql_num_fields(m_result);
         m_fields = mysql_fetch_fields(m_result);
-        m_row = mysql_fetch_row(m_result);
+        for (std::uint32_t field = 0; field < m_fieldCount; ++field)
+            m_numeric.push_back(IS_NUM(m_fields[field].type));
+        FetchNextRow();
     }
     WriteLogLine(statement, kQueryLog);
     return true;
@@ -329,6 +331,8 @@ void DbConnection::ReleaseResult()
     m_result = nullptr;
     m_fields = nullptr;
     m_row = nullptr;
+    m_lengths = nullptr;
+    m_numeric.clear();
     m_rowCount = 0;
     m_fieldCount = 0;
 }
@@ -354,6 +358,8 @@ const char* DbConnection::Value(std::uint32_t field) const
 
 void DbConnection::FetchNextRow()
 {
-    if (m_result)
-        m_row = mysql_fetch_row(m_result);
+    if (!m_result)
+        return;
+    m_row = mysql_fetch_row(m_result);
+    m_lengths = m_row ? mysql_fetch_lengths(m_result) : nullptr;
 }

@@ -4,7 +4,10 @@
 #include "db/connection_options.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct st_mysql;
 struct st_mysql_res;
@@ -56,6 +59,21 @@ public:
     const char* FieldName(std::uint32_t field) const;
     // The current row's value, up to its first zero byte; nullptr for SQL NULL or no current row.
     const char* Value(std::uint32_t field) const;
+    // The same bytes as Value, with the length the client library keeps, so that only a value
+    // that may hold a zero byte is read for one. Empty for SQL NULL or no current row. Inline,
+    // since a large table asks for millions of values.
+    std::string_view ValueBytes(std::uint32_t field) const
+    {
+        if (!m_row || field >= m_fieldCount || !m_row[field])
+            return {};
+        const char* value = m_row[field];
+        const std::size_t length = m_lengths[field];
+        // The text of a number holds no zero byte, except in a character set with more than one
+        // byte to a digit (a statement may set character_set_results to utf16 or utf32), and
+        // there its first or last byte is one.
+        const bool noZeroByte = m_numeric[field] && (length == 0 || (value[0] != '\0' && value[length - 1] != '\0'));
+        return {value, noZeroByte ? length : UpToZeroByte(value, length)};
+    }
     // Makes the next row of the result current.
     void FetchNextRow();
 
@@ -70,6 +88,23 @@ private:
     // Frees the held result, if any; the counts, fields and row describe none afterwards.
     void ReleaseResult();
 
+    // The length of the bytes before the first zero byte, looked for eight at a time: a call to
+    // memchr for each of a million short values cost more than the search.
+    static std::size_t UpToZeroByte(const char* bytes, std::size_t length)
+    {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        std::size_t end = 0;
+        for (std::uint64_t word; end + 8 <= length; end += 8)
+        {
+            std::memcpy(&word, bytes + end, 8);
+            if ((word - kOnes) & ~word & (kOnes << 7))  // a zero byte among the eight
+                break;
+        }
+        while (end < length && bytes[end] != '\0')
+            ++end;
+        return end;
+    }
+
     class Call;
     // Reads every further result of the statement and releases it; false when one was refused.
     bool SkipFurtherResults(Call& call);
@@ -82,6 +117,9 @@ private:
     st_mysql_res* m_result = nullptr;
     st_mysql_field* m_fields = nullptr;
     char** m_row = nullptr;
+    unsigned long* m_lengths = nullptr;
+    // Per field of the result: whether it is a number.
+    std::vector<bool> m_numeric;
     std::uint32_t m_rowCount = 0;
     std::uint32_t m_fieldCount = 0;
     StatementWait* m_wait = nullptr;

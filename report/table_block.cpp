@@ -6,12 +6,104 @@
 #include "report/row_progress.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // Rows between two looks at the clock.
 constexpr std::uint32_t kClockStride = 64;
+// Larger than any sink's drain size, so that a full block goes on to the file without a copy.
+constexpr std::size_t kBlockSize = 1024 * 1024;
+
+// Most pieces of a row (a cell's tags, a number) are a few bytes long, and for them the call to
+// memcpy and its choice of a method cost more than the copy: a fifth of the time of writing a
+// table of a million rows, measured.
+inline void CopyBytes(char* to, const char* from, std::size_t size)
+{
+    if (size > 16)
+        std::memcpy(to, from, size);
+    else if (size >= 8)
+    {
+        // Two words that overlap in the middle.
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    }
+    else if (size >= 4)
+    {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    }
+    else if (size > 0)
+    {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
+
+// The rows of a table, put together at a cursor and handed to the sink a block at a time: an
+// append to the sink for each piece and a strlen for each value took a quarter of the time of
+// writing a large table.
+class RowBlock
+{
+public:
+    explicit RowBlock(ReportSink& sink)
+        : m_sink(sink), m_start(new char[kBlockSize]), m_cursor(m_start.get()), m_end(m_start.get() + kBlockSize)
+    {
+    }
+
+    void Put(std::string_view bytes)
+    {
+        if (!Fits(bytes.size()))
+        {
+            m_sink.Write(bytes);
+            return;
+        }
+        CopyBytes(m_cursor, bytes.data(), bytes.size());
+        m_cursor += bytes.size();
+    }
+
+    void PutValue(std::string_view value, ValueText form)
+    {
+        if (form == ValueText::Markup)
+            Put(value);
+        else if (Fits(MaxValueSize(value.size(), form)))
+            m_cursor = ::PutValue(m_cursor, value, form);
+        else
+            WriteValue(m_sink, value, form);
+    }
+
+    // Hands on everything put so far.
+    void Flush()
+    {
+        m_sink.Write(std::string_view(m_start.get(), static_cast<std::size_t>(m_cursor - m_start.get())));
+        m_cursor = m_start.get();
+    }
+
+private:
+    // Whether size bytes fit at the cursor, once the block is handed on if need be; what is
+    // larger than a block goes to the sink directly, after the block.
+    bool Fits(std::size_t size)
+    {
+        if (size <= static_cast<std::size_t>(m_end - m_cursor))
+            return true;
+        Flush();
+        return size <= kBlockSize;
+    }
+
+    ReportSink& m_sink;
+    std::unique_ptr<char[]> m_start;
+    char* m_cursor;
+    char* m_end;
+};
 
 std::vector<std::string> ItemsOf(const std::string& value)
 {
@@ -110,25 +202,34 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
         }
     }
 
+    // What goes before each column's value, and after the last one to end the row.
+    std::vector<std::string> joints(fieldCount + 1);
+    joints[0] = "<tr>";
+    for (std::uint32_t column = 0; column < fieldCount; ++column)
+    {
+        joints[column] += dataOpeners[column];
+        joints[column + 1] = "</td>";
+    }
+    joints[fieldCount] += "</tr>";
+
+    RowBlock block(sink);
     ProgressPacer pacer(kProgressInterval, ProgressPacer::Clock::now());
     // A stopped run's report is thrown away, so the rest of a large table is not worth fetching.
     for (std::uint32_t row = 0; row < rowCount && !InterruptionRequested(); ++row)
     {
         if (row > 0)
             connection.FetchNextRow();
-        sink.Write("<tr>");
         for (std::uint32_t column = 0; column < fieldCount; ++column)
         {
-            sink.Write(dataOpeners[column]);
-            if (const char* value = connection.Value(column))
-                WriteValue(sink, value, values);
-            sink.Write("</td>");
+            block.Put(joints[column]);
+            block.PutValue(connection.ValueBytes(column), values);
         }
-        sink.Write("</tr>");
+        block.Put(joints[fieldCount]);
         const std::uint32_t written = row + 1;
         if (written == rowCount || (written % kClockStride == 0 && pacer.Due(ProgressPacer::Clock::now())))
             progress.Show(written, rowCount);
     }
+    block.Flush();
 
     sink.Write("</table>");
     progress.Close();

@@ -270,4 +270,142 @@ TEST(Report, ParametersReachTheServerAsStringLiterals)
     }
 }
 
+std::string Unhex(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    return bytes;
+}
+
+// Every value of a large table reaches the report as the server holds it, up to a zero byte: the
+// server's hex() of each value, in the form asked for, is the oracle. Values of every length from
+// 0 to 40, a zero byte at each place from 0 to 28, NULLs, numbers, values larger than the writer's
+// block, and rows enough for several blocks; a parameter, in the template and as a value, for the
+// route through the substituting sink.
+TEST(Report, TableValuesReachTheReportByteForByte)
+{
+    const std::string statement =
+        "select seq as c0,"
+        " if(seq % 7 = 0, null, repeat(elt(seq % 5 + 1, 'a', '&', '<', '\"', '\xd1'), seq % 41)) as c1,"
+        " seq / 8 as c2,"
+        " case when seq = 9000 then concat(repeat('y', 200000), '\"')"
+        "      when seq = 18000 then concat(repeat('x', 1100000), '<&\">')"
+        "      when seq % 6 = 0 then concat(repeat('z', seq % 29), char(0), '&after')"
+        "      when seq % 10 = 1 then concat('$', '{P}')"
+        "      else concat('v', seq) end as c3,"
+        " cast(seq % 1000 as signed) - 500 as c4"
+        " from seq_1_to_30000";
+    const std::string paramFields = "|align=right||class=\"wide value\"";
+    const std::string openers[] = {"<td>", "<td align=right>", "<td>", "<td class=\"wide value\">", "<td>"};
+    const std::string startTag = "<QUERY_TABLE ParamFields='" + paramFields + "'>";
+    const struct
+    {
+        const char* name;
+        ValueText form;
+        Parameters parameters;
+        std::string paragraph;  // what "<p>${P}</p>" of the template becomes
+    } cases[] = {
+        {"markup", ValueText::Markup, {}, "<p>${P}</p>"},
+        {"escaped", ValueText::Escaped, {}, "<p>${P}</p>"},
+        {"markup, with a parameter", ValueText::Markup, {{"P", "x"}}, "<p>x</p>"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        mkdir("temp", 0777);
+        DbConnection connection;
+        ConnectToFixture(connection);
+
+        std::string oracle = "select ";
+        for (int column = 0; column < 5; ++column)
+        {
+            const std::string value = "cast(c" + std::to_string(column) + " as char)";
+            oracle += column > 0 ? ", hex(" : "hex(";
+            oracle += row.form == ValueText::Markup
+                          ? value
+                          : "replace(replace(replace(replace(" + value +
+                                ", '&', '&amp;'), '<', '&lt;'), '>', '&gt;'), '\"', '&quot;')";
+            oracle += ")";
+        }
+        ASSERT_TRUE(connection.Query(oracle + " from (" + statement + ") t")) << ReadFileBytes("error.log");
+        ASSERT_EQ(connection.RowCount(), 30000u);
+        std::string expected = row.paragraph + startTag + "<table>";
+        for (std::uint32_t line = 0; line < connection.RowCount(); ++line)
+        {
+            if (line > 0)
+                connection.FetchNextRow();
+            expected += "<tr>";
+            for (std::uint32_t column = 0; column < 5; ++column)
+            {
+                expected += openers[column];
+                if (const char* hex = connection.Value(column))
+                {
+                    const std::string bytes = Unhex(hex);
+                    expected += bytes.substr(0, bytes.find('\0'));
+                }
+                expected += "</td>";
+            }
+            expected += "</tr>";
+        }
+        expected += "</table></QUERY_TABLE>";
+
+        WriteFileBytes("t.html", "<p>${P}</p>" + startTag + statement + "</QUERY_TABLE>");
+        RecordedProgress progress;
+        DatabaseBlocks blocks(connection, progress, row.form, row.parameters);
+        // Compared by size and first difference: a failure should not print megabytes.
+        const auto expectSame = [&](const std::string& report) {
+            EXPECT_EQ(report.size(), expected.size());
+            const auto differ = std::mismatch(report.begin(), report.end(), expected.begin(), expected.end());
+            EXPECT_TRUE(differ.first == report.end() && differ.second == expected.end())
+                << "first difference at byte " << differ.first - report.begin() << ": "
+                << report.substr(differ.first - report.begin(), 40);
+        };
+        expectSame(GenerateReportText("t.html", blocks, row.parameters));
+        const std::string path = GenerateReportFile("t.html", 1797736000, blocks, row.parameters);
+        ASSERT_EQ(path, "temp//1797736000.html");
+        expectSame(ReadFileBytes(path));
+        EXPECT_EQ(ReadFileBytes("error.log"), "");
+    }
+}
+
+// A statement may set character_set_results to a character set with more than one byte to a
+// digit: then numbers hold zero bytes too, and every value still ends at its first zero byte, as the
+// client library's C string of it does.
+TEST(Report, ValuesInAWideResultsCharsetEndAtTheirFirstZeroByte)
+{
+    const std::string statement =
+        "select seq, -seq * 1000, seq / 8, seq * 1.5e0, year('2024-01-01'), concat('v', seq), null from seq_1_to_50";
+    // cp1251: nothing to cut; the others put a digit's zero bytes first (big-endian) or last.
+    for (const char* charset : {"cp1251", "utf16le", "utf16", "ucs2", "utf32"})
+    {
+        SCOPED_TRACE(charset);
+        TempWorkingFolder folder;
+        DbConnection connection;
+        ConnectToFixture(connection);
+        ASSERT_TRUE(connection.Query(std::string("set character_set_results = ") + charset));
+        ASSERT_TRUE(connection.Query(statement));
+        std::string expected = "<QUERY_TABLE><table>";
+        for (std::uint32_t line = 0; line < connection.RowCount(); ++line)
+        {
+            if (line > 0)
+                connection.FetchNextRow();
+            expected += "<tr>";
+            for (std::uint32_t column = 0; column < connection.FieldCount(); ++column)
+            {
+                const char* value = connection.Value(column);
+                expected += "<td>" + std::string(value ? value : "") + "</td>";
+            }
+            expected += "</tr>";
+        }
+        expected += "</table></QUERY_TABLE>";
+
+        WriteFileBytes("t.html", "<QUERY_TABLE>" + statement + "</QUERY_TABLE>");
+        RecordedProgress progress;
+        DatabaseBlocks blocks(connection, progress);
+        EXPECT_EQ(GenerateReportText("t.html", blocks), expected);
+    }
+}
+
 }  // namespace

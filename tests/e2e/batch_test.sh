@@ -129,9 +129,10 @@ if check_run 0; then
   else pass; fi
 fi
 
-# Long enough for the progress to appear, which it does only after a third of a second.
+# Long enough for the progress to appear, which it does only after a third of a second, and then
+# to stay up for a few tenths while the rows are written, so that it is found.
 large_template() {
-  printf '<QUERY_TABLE>select seq, repeat(%s, 10) from seq_1_to_2000000</QUERY_TABLE>' "'x'" >"$dir/large.html"
+  printf '<QUERY_TABLE>select seq, seq, seq, seq, repeat(%s, 10) from seq_1_to_2000000</QUERY_TABLE>' "'x'" >"$dir/large.html"
 }
 
 new_case "under a pseudo-terminal the progress line ends with the final count"
