@@ -207,17 +207,18 @@ public:
 private:
     void Publish(std::vector<Word>& block)
     {
-        if (m_workers.empty())
-        {
-            const unsigned cores = std::thread::hardware_concurrency();
-            const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMostThreads);
-            for (unsigned i = 0; i < workers; ++i)
-                m_workers.emplace_back([this] { Work(); });
-        }
+        std::size_t waiting = 0;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_queue.push_back(&block);
+            waiting = m_queue.size();
         }
+        // One worker more whenever blocks wait: each holds a Pango font map of its own, some
+        // megabytes, which a short report should not pay for eight times.
+        const unsigned cores = std::thread::hardware_concurrency();
+        const std::size_t most = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMostThreads);
+        if (m_workers.empty() || (waiting > 1 && m_workers.size() < most))
+            m_workers.emplace_back([this] { Work(); });
         m_ready.notify_one();
     }
 

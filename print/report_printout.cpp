@@ -18,7 +18,7 @@
 #include <wx/infobar.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/wupdlock.h>
+#include <wx/dcclient.h>
 
 namespace {
 
@@ -249,6 +249,35 @@ private:
     bool m_blockTableNext = false;
 };
 
+// Keeps a preview window from drawing its page: it shows its background only, until this goes.
+// Freezing the window did the same, but made the parse beside it a fifth slower.
+class PageNotDrawn
+{
+public:
+    explicit PageNotDrawn(wxWindow& canvas) : m_canvas(canvas)
+    {
+        // Bound handlers come before the window's own.
+        m_canvas.Bind(wxEVT_PAINT, &PageNotDrawn::PaintBackground, this);
+    }
+    ~PageNotDrawn()
+    {
+        m_canvas.Unbind(wxEVT_PAINT, &PageNotDrawn::PaintBackground, this);
+        m_canvas.Refresh();
+    }
+    PageNotDrawn(const PageNotDrawn&) = delete;
+    PageNotDrawn& operator=(const PageNotDrawn&) = delete;
+
+private:
+    void PaintBackground(wxPaintEvent&)
+    {
+        wxPaintDC dc(&m_canvas);
+        dc.SetBackground(wxBrush(m_canvas.GetBackgroundColour()));
+        dc.Clear();
+    }
+
+    wxWindow& m_canvas;
+};
+
 }  // namespace
 
 wxString ExpandPagePlaceholders(const wxString& pageTemplate, int page, int pageCount)
@@ -329,11 +358,11 @@ void ReportPrintout::OnPreparePrinting()
     std::unique_ptr<LayoutProgressDialog, decltype(destroy)> progress(nullptr, destroy);
     // While the progress window is drawn, the preview must not draw its page: the page's bitmap is
     // the one being drawn into, and the preview's drawing of it left it blank.
-    std::unique_ptr<wxWindowUpdateLocker> pageNotDrawn;
+    std::unique_ptr<PageNotDrawn> pageNotDrawn;
     if (!m_unattended && document.length() >= kLeastLengthShowingProgress)
     {
         if (IsPreview() && GetPreview() && GetPreview()->GetCanvas())
-            pageNotDrawn = std::make_unique<wxWindowUpdateLocker>(GetPreview()->GetCanvas());
+            pageNotDrawn = std::make_unique<PageNotDrawn>(*GetPreview()->GetCanvas());
         progress.reset(new LayoutProgressDialog(IsPreview() ? m_previewFrame : nullptr, m_documentName));
     }
     {

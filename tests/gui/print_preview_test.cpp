@@ -267,12 +267,28 @@ public:
 // drawing the progress window once left the page blank.
 TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
 {
+    const auto status = [](wxPreviewFrame& frame) {
+        return frame.GetStatusBar() ? frame.GetStatusBar()->GetStatusText() : wxString();
+    };
+    // The page once drawn: the count of its dark pixels no longer changes.
+    const auto settledDarkPixels = [&](wxPreviewFrame& frame) {
+        Pump([&] { return status(frame).StartsWith(L"Страница 1 из "); });
+        long last = -1, now = DarkPixelsShown(frame);
+        for (int look = 0; look < 100 && (now == 0 || now != last); ++look)
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            Pump([&] { return std::chrono::steady_clock::now() > until; });
+            last = now;
+            now = DarkPixelsShown(frame);
+        }
+        return now;
+    };
+
     ReportPrinting* blank = CreatePrinting("c", "", "");
     ASSERT_TRUE(OutputReport(blank, PrintMethod::Preview, "1", "", ""));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
-    long blankPage = 0;
-    Pump([&] { return (blankPage = DarkPixelsShown(*frame)) > 0; });
+    const long blankPage = settledDarkPixels(*frame);
     frame->Close(true);
     ASSERT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
     ASSERT_GT(blankPage, 0) << "no page was shown";
@@ -288,15 +304,13 @@ TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
     ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", report));
     frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
-    const auto status = [&] { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString(); };
-    EXPECT_TRUE(Pump([&] { return status().StartsWith(L"Страница 1 из "); })) << status();
+    const long shown = settledDarkPixels(*frame);
+    EXPECT_TRUE(status(*frame).StartsWith(L"Страница 1 из ")) << status(*frame);
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ(seen.title, wxString(L"Остатки"));
     EXPECT_EQ(seen.message, wxString(L"Подготовка страниц..."));
     EXPECT_GT(seen.furthest, 0);
-    long shown = 0;
-    EXPECT_TRUE(Pump([&] { return (shown = DarkPixelsShown(*frame)) > 2 * blankPage; }))
-        << shown << " dark pixels on the page, " << blankPage << " on a blank one";
+    EXPECT_GT(shown, 2 * blankPage) << "dark pixels on the page; " << blankPage << " on a blank one";
     EXPECT_TRUE(frame->IsEnabled());
 }
 
