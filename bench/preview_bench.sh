@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Preview and direct-print speed of reportprint on tables of 5,000, 20,000 and 50,000 rows, with
 # headless Chromium printing the same report files to PDF beside it:
-#   preview:  start -> preview window mapped -> Escape -> exit (the exit is the figure, as the
-#             program draws the first page before it reads the key);
+#   preview:  start -> preview window mapped -> Escape, again every 0.1 s -> exit (the exit is the
+#             figure: the program draws the first page before it reads the key; the first page
+#             alone is bench/first_page_bench.sh's figure);
 #   Chromium: the report file the preview run left in temp/, printed to PDF;
 #   print:    start -> GTK printer dialog answered with "Print to File" -> exit, and the PDF's pages.
 # The contenders take turns in each round, and the median of the rounds is shown.
@@ -115,7 +116,12 @@ run_preview() {
   launch "method0-$n.ini"
   if w=$(window_named "$pid" "$caption$title_suffix" 600); then
     mapped=${EPOCHREALTIME/[^0-9]/}
-    press_key "$w" Escape || true
+    # A long report is laid out under a progress window that keeps the keys from the preview, and
+    # a key pressed as that window goes can be lost with the focus it had: Escape until it ends.
+    while kill -0 "$pid" 2>/dev/null; do
+      press_key "$w" Escape 2>/dev/null || break
+      for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.01 || break; done
+    done
     finish
   else
     finish

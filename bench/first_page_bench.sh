@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The preview's first page and memory on tables of 5,000, 20,000 and 50,000 rows of 5 columns,
+# against wkhtmltopdf turning the same report file into a whole PDF:
+#   preview:     start -> first page drawn on screen (bench/page_shown.c watches the window's
+#                pixels) -> Escape -> exit; the peak memory is that of the whole run;
+#   wkhtmltopdf: the report file the preview run left in temp/ -> PDF.
+# The contenders take turns in each round, and the median of the rounds is shown. With
+# REPORTPRINT_BENCH_BASELINE naming another build of the program (an earlier version), it runs as
+# a third contender, for figures before and after a change.
+# Usage: bench/first_page_bench.sh [ROUNDS]   (3 when not given; REPORTPRINT_BENCH_BUILD names the
+# build folder, build-bench when not set)
+set -euo pipefail
+rounds=${1:-3}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [ROUNDS]" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${REPORTPRINT_BENCH_BUILD:-$root/build-bench}
+baseline=${REPORTPRINT_BENCH_BASELINE:-}
+sizes=(5000 20000 50000)
+caption='Остатки на складе'
+title_suffix=' (предварительный просмотр)'
+
+# shellcheck source=../scripts/lib/packages.sh
+source "$root/scripts/lib/packages.sh"
+install_packages xdotool wkhtmltopdf time libx11-dev
+# shellcheck source=../scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+# shellcheck source=../scripts/lib/mariadb.sh
+source "$root/scripts/lib/mariadb.sh"
+# shellcheck source=lib/goods.sh
+source "$root/bench/lib/goods.sh"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-first-page-bench-XXXXXX")
+timer=
+trap 'if [ -n "$timer" ]; then pkill -P "$timer" 2>/dev/null || true; fi; stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
+
+echo "Building..."
+build_release_program "$build" "$tmp/build.log"
+contenders=(reportprint)
+declare -A program=([reportprint]=$build/reportprint)
+if [ -n "$baseline" ]; then
+  [ -x "$baseline" ] || { echo "ERROR: REPORTPRINT_BENCH_BASELINE=$baseline is no program" >&2; exit 2; }
+  contenders+=(baseline)
+  program[baseline]=$baseline
+fi
+cc -O2 -o "$tmp/page_shown" "$root/bench/page_shown.c" -lX11
+
+echo "Starting the servers and filling the table..."
+start_xvfb
+start_mariadb
+fill_goods_table
+sources=$tmp/sources
+mkdir -p "$sources"
+write_goods_reports "$sources" "$caption" "${sizes[*]}" 0
+
+declare -A figures   # "contender size" -> space-separated figures of the rounds
+declare -A broken=() # "contender size" -> what went wrong
+
+record() {
+  [ -n "$3" ] || return 0
+  figures[$1 $2]+="$3 "
+  printf '  %s, %s rows: %s\n' "$1" "$2" "$3"
+}
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b - a) / 1e6}'; }
+# One HOME for every run, made in the first: its caches are there from then on, as a user's are.
+home=$tmp/home
+mkdir -p "$home"
+isolated=(env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR
+          HOME="$home")
+
+# preview CONTENDER ROWS: one preview run in a folder of its own, its report left as $tmp/report-ROWS.html.
+preview() {
+  local name=$1 n=$2 run=$tmp/run started drawn ended status=0 pid='' w='' report
+  rm -rf "$run"
+  mkdir -p "$run/temp"
+  cp "$sources"/* "$run/"
+  started=${EPOCHREALTIME/[^0-9]/}
+  # "localhost" goes through the client library's default socket, set here to the private one.
+  (cd "$run" && exec "${isolated[@]}" TMPDIR="$run" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
+    /usr/bin/time -f '%M' -o "$run/peak" timeout 600 "${program[$name]}" -s localhost -u root -d bench \
+    -f "method0-$n.ini" >"$run/stdout" 2>"$run/stderr") &
+  timer=$!
+  while [ -z "$pid" ] && kill -0 "$timer" 2>/dev/null; do
+    pid=$(pgrep -f -n "method0-$n.ini" 2>/dev/null | while read -r p; do
+      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = reportprint ] && echo "$p"; done || true)
+  done
+  if [ -n "$pid" ] && w=$(window_named "$pid" "$caption$title_suffix" 600) && "$tmp/page_shown" "$w" "$pid" 600; then
+    drawn=${EPOCHREALTIME/[^0-9]/}
+    # A key pressed while the progress window goes away can be lost with the focus it had.
+    for _ in $(seq 50); do
+      press_key "$w" Escape 2>/dev/null || break
+      for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null && sleep 0.01 || break 2; done
+    done
+  else
+    broken[$name $n]="no page shown: $(tail -n 2 "$run/stderr" 2>/dev/null | tr '\n' ' ')"
+    pkill -P "$timer" 2>/dev/null || true
+  fi
+  wait "$timer" || status=$?
+  ended=${EPOCHREALTIME/[^0-9]/}
+  timer=
+  [ -z "${broken[$name $n]:-}" ] || return 0
+  if [ "$status" != 0 ]; then
+    broken[$name $n]="exit status $status: $(tail -n 2 "$run/stderr" | tr '\n' ' ')"
+    return 0
+  fi
+  record "$name" "$n" "$(seconds_between "$started" "$drawn")"
+  record "$name exit" "$n" "$(seconds_between "$started" "$ended")"
+  record "$name peak" "$n" "$(tail -n 1 "$run/peak")"
+  report=$(find "$run/temp" -maxdepth 1 -name '*.html' | head -n 1)
+  [ -n "$report" ] && mv "$report" "$tmp/report-$n.html"
+}
+
+wkhtmltopdf_run() {
+  local n=$1 start end status=0
+  [ -f "$tmp/report-$n.html" ] || { broken[wkhtmltopdf $n]="no report file"; return 0; }
+  start=${EPOCHREALTIME/[^0-9]/}
+  "${isolated[@]}" /usr/bin/time -f '%M' -o "$tmp/wk-peak" timeout 900 \
+    wkhtmltopdf -q "$tmp/report-$n.html" "$tmp/wk.pdf" >"$tmp/wk.log" 2>&1 || status=$?
+  end=${EPOCHREALTIME/[^0-9]/}
+  if [ "$status" != 0 ]; then
+    broken[wkhtmltopdf $n]="status $status: $(tail -n 2 "$tmp/wk.log" | tr '\n' ' ')"
+    return 0
+  fi
+  record wkhtmltopdf "$n" "$(seconds_between "$start" "$end")"
+  record "wkhtmltopdf peak" "$n" "$(tail -n 1 "$tmp/wk-peak")"
+}
+
+for round in $(seq "$rounds"); do
+  echo "Round $round of $rounds..."
+  for n in "${sizes[@]}"; do
+    for name in "${contenders[@]}"; do
+      preview "$name" "$n"
+    done
+    wkhtmltopdf_run "$n"
+  done
+done
+
+median() { tr ' ' '\n' <<<"$1" | { grep . || true; } | sort -g | awk '{v[NR] = $1}
+  END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+declare -A med
+for key in "${!figures[@]}"; do med[$key]=$(median "${figures[$key]}"); done
+for key in "${!broken[@]}"; do med[$key]=''; done
+get() { echo "${med[$1 $2]:-}"; }
+fmt() { if [ -z "$2" ]; then echo n/a; else awk -v v="$2" "BEGIN {printf \"$1\", v}"; fi; }
+mib() { fmt %.0f "$(awk -v k="$1" 'BEGIN {if (k != "") print k / 1024}')"; }
+quotient() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b <= 0) print "n/a"; else printf "%.2f", a / b}'; }
+# KiB per row between the smallest and the largest table.
+per_row() {
+  awk -v a="$(get "$1" "${sizes[0]}")" -v b="$(get "$1" "${sizes[-1]}")" -v n="$((sizes[-1] - sizes[0]))" \
+    'BEGIN {if (a == "" || b == "") print "n/a"; else printf "%.2f", (b - a) / n}'
+}
+
+echo
+echo "== Preview to its first page drawn, and wkhtmltopdf's whole PDF of the same report; median of $rounds rounds"
+echo "   seconds from start (exit: after Escape once drawn), peak MiB of the whole run"
+for name in "${contenders[@]}"; do
+  printf '%-12s %7s | %7s %7s %6s | %8s %6s | %7s %6s\n' "$name" rows drawn exit MiB wkhtmltopdf MiB "t/wk" "M/wk"
+  for n in "${sizes[@]}"; do
+    printf '%-12s %7s | %7s %7s %6s | %8s %6s | %7s %6s\n' '' "$n" \
+      "$(fmt %.3f "$(get "$name" "$n")")" "$(fmt %.3f "$(get "$name exit" "$n")")" "$(mib "$(get "$name peak" "$n")")" \
+      "$(fmt %.3f "$(get wkhtmltopdf "$n")")" "$(mib "$(get "wkhtmltopdf peak" "$n")")" \
+      "$(quotient "$(get "$name" "$n")" "$(get wkhtmltopdf "$n")")" \
+      "$(quotient "$(get "$name peak" "$n")" "$(get "wkhtmltopdf peak" "$n")")"
+  done
+  echo "   memory per row from ${sizes[0]} to ${sizes[-1]} rows: $(per_row "$name peak") KiB" \
+    "(wkhtmltopdf $(per_row "wkhtmltopdf peak") KiB)"
+done
+echo "   t/wk: time to the first page over wkhtmltopdf's time (goal: at most 0.15 at every size);"
+echo "   M/wk: peak memory over wkhtmltopdf's (goal: at most 1.00)"
+
+if [ ${#broken[@]} -gt 0 ]; then
+  echo
+  for key in "${!broken[@]}"; do echo "ERROR: $key rows: ${broken[$key]}" >&2; done
+  exit 1
+fi
