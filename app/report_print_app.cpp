@@ -5,12 +5,14 @@
 #include "app/terminal_text.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
+#include "print/report_printing.h"
 #include "report/interruption.h"
 #include "settings/log_file.h"
 
 #include <gtk/gtk.h>
 
 #include <clocale>
+#include <new>
 
 #include <wx/msgdlg.h>
 #include <wx/msgout.h>
@@ -80,8 +82,31 @@ bool ReportPrintApp::CallOnInit()
 int ReportPrintApp::OnRun()
 {
     if (m_previewOpen)
+    {
         wxApp::OnRun();
+        if (m_printing && m_printing->RanOutOfMemory())
+            m_exitStatus = kNothingMade;
+    }
     return m_exitStatus;
+}
+
+bool ReportPrintApp::OnExceptionInMainLoop()
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Instead of the library's "Unhandled unknown exception" and an abort.
+        WriteLogLine("Not enough memory to go on", kErrorLog);
+        m_exitStatus = kNothingMade;
+        return false;
+    }
+    catch (...)
+    {
+        return wxApp::OnExceptionInMainLoop();
+    }
 }
 
 void ReportPrintApp::CommandLineParsed(bool) {}

@@ -28,6 +28,9 @@ public:
     // OnInit that returned false: the event loop runs only while the preview is open.
     bool CallOnInit() override;
     int OnRun() override;
+    // Memory running out while the preview is open ends the program with 255 and a line in
+    // "error.log"; any other exception is the library's to handle.
+    bool OnExceptionInMainLoop() override;
 
     int ExitStatus() const { return m_exitStatus; }
 

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -144,7 +146,7 @@ public:
     }
     ~WordMeasuringPool()
     {
-        Finish();
+        StopWorkers();
         for (PangoFontDescription* font : m_fonts)
             pango_font_description_free(font);
         cairo_font_options_destroy(m_options);
@@ -173,29 +175,25 @@ public:
         return (m_blocks.size() - 1) * kBlockWords + m_blocks.back()->size() - 1;
     }
 
+    // Throws std::bad_alloc when a worker ran out of memory.
     void Finish()
     {
         if (m_finished)
             return;
         if (m_workers.empty())
         {
-            // Too few words to be worth a thread.
+            // Too few words to be worth a thread, or no thread could be started.
             for (const auto& block : m_blocks)
                 Measure(*block, m_fonts);
         }
         else
         {
             Publish(*m_blocks.back());
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                m_noMoreBlocks = true;
-            }
-            m_ready.notify_all();
-            for (std::thread& worker : m_workers)
-                worker.join();
-            m_workers.clear();
+            StopWorkers();
         }
         m_finished = true;
+        if (m_workerFailed)
+            throw std::bad_alloc();
     }
 
     Word& At(std::size_t place) { return (*m_blocks[place / kBlockWords])[place % kBlockWords]; }
@@ -205,6 +203,19 @@ public:
     }
 
 private:
+    // Once every block published is measured.
+    void StopWorkers()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_noMoreBlocks = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& worker : m_workers)
+            worker.join();
+        m_workers.clear();
+    }
+
     void Publish(std::vector<Word>& block)
     {
         std::size_t waiting = 0;
@@ -218,11 +229,34 @@ private:
         const unsigned cores = std::thread::hardware_concurrency();
         const std::size_t most = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMostThreads);
         if (m_workers.empty() || (waiting > 1 && m_workers.size() < most))
-            m_workers.emplace_back([this] { Work(); });
+        {
+            try
+            {
+                m_workers.emplace_back([this] { Work(); });
+            }
+            catch (const std::system_error&)
+            {
+                // Short of memory for a stack: the workers there are, or Finish, measure it.
+            }
+        }
         m_ready.notify_one();
     }
 
     void Work()
+    {
+        try
+        {
+            MeasureBlocks();
+        }
+        catch (const std::bad_alloc&)
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_workerFailed = true;
+            m_queue.clear();
+        }
+    }
+
+    void MeasureBlocks()
     {
         CairoWordMeasure measure(m_matrix, m_options);
         std::vector<PangoFontDescription*> fonts;
@@ -261,6 +295,7 @@ private:
     std::deque<std::vector<Word>*> m_queue;
     std::vector<PangoFontDescription*> m_fonts;
     bool m_noMoreBlocks = false;
+    bool m_workerFailed = false;
 };
 
 }  // namespace

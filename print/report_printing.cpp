@@ -150,9 +150,11 @@ ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::
     frame.marginBottom = page.GetMarginBottomRight().y;
     frame.marginLeft = page.GetMarginTopLeft().x;
     frame.marginRight = page.GetMarginBottomRight().x;
-    return new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), frame,
-                              [report = std::move(report)] { return DecodeReport(*report); }, location,
-                              [this] { CancelRunningJob(); }, [this](int pages) { RecordPageCount(pages); });
+    auto* printout = new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), frame,
+                                        [report = std::move(report)] { return DecodeReport(*report); }, location,
+                                        [this] { CancelRunningJob(); }, [this](int pages) { RecordPageCount(pages); });
+    printout->SetOutOfMemoryHandler([this] { m_outOfMemory = true; });
+    return printout;
 }
 
 void ReportPrinting::RecordPageCount(int pages)

@@ -38,6 +38,10 @@ public:
     bool WriteDocumentPdf(const wxString& location, const std::string& pdfPath,
                           const std::function<bool()>& stopRequested);
 
+    // True once a printout could not be laid out for want of memory: a preview then closes
+    // itself, and the run has shown nothing.
+    bool RanOutOfMemory() const { return m_outOfMemory; }
+
 private:
     // report: the report's bytes after BoundReport, decoded whenever a printout is laid out.
     ReportPrintout* CreateReportPrintout(std::shared_ptr<const std::string> report, const wxString& location);
@@ -47,4 +51,5 @@ private:
     class JobSetup;
     std::unique_ptr<JobSetup> m_jobSetup;
     PageFrame m_frame;
+    bool m_outOfMemory = false;
 };

@@ -1,13 +1,17 @@
 #include "print/report_printout.h"
 
 #include "print/html_cell_access.h"
+#include "print/layout_memory.h"
 #include "print/measuring_dc.h"
 #include "print/paged_document.h"
 #include "print/pdf_dc.h"
 #include "print/print_progress.h"
+#include "settings/log_file.h"
 
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/control.h>
@@ -365,34 +369,39 @@ void ReportPrintout::OnPreparePrinting()
             pageNotDrawn = std::make_unique<PageNotDrawn>(*GetPreview()->GetCanvas());
         progress.reset(new LayoutProgressDialog(IsPreview() ? m_previewFrame : nullptr, m_documentName));
     }
+    const std::size_t documentLength = document.length();
+    // Running out halfway is met too late: the libraries under the parser fail on their own
+    // allocations, and a crash is all that shows.
+    const std::uint64_t needed = LayoutMemoryNeeded(documentLength, !dynamic_cast<PdfPrinterDC*>(&dc));
+    const std::uint64_t available = MemoryAvailable();
+    if (needed > available)
     {
-        // The parser keeps a copy of the text and its tag tree until it is gone.
-        wxFileSystem files;
-        files.ChangePathTo(m_basePath, false);
-        BodyParser parser;
-        parser.SetFS(&files);
-        // The PDF's DC keeps its words itself, to draw them from the layouts it measured.
-        std::unique_ptr<TextMeasuringDC> measuring;
-        if (!dynamic_cast<PdfPrinterDC*>(&dc))
-            measuring = std::make_unique<TextMeasuringDC>(dc, parser);
-        parser.SetDC(measuring ? static_cast<wxDC*>(measuring.get()) : &dc, scale.pixelScale, scale.fontScale);
-        parser.SetFonts(wxString(), wxString(), kFontSizes);
-        if (progress)
-            parser.progress = [&progress](double parsed) { progress->Advance(int(parsed * kParsedPercent)); };
-        wxObject* const body = parser.ParseReleasing(document);
-        m_body.reset(static_cast<wxHtmlContainerCell*>(body));
-        if (measuring)
-            measuring->MeasureWords(*m_body);
-        captionedTables = std::move(parser.captionedTables);
+        progress.reset();
+        GiveUpForWantOfMemory(documentLength, " (about " + std::to_string(needed >> 20) + " MiB needed, " +
+                                                  std::to_string(available >> 20) + " MiB free)");
+        return;
     }
-    if (progress)
-        progress->Advance(kParsedPercent);
-    m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
-    LayOutBody(m_bodyWidth);
-    if (progress)
-        progress->Advance(kLaidOutPercent);
-    m_pages = std::make_unique<PagedDocument>(*m_body);
-    FindTableSpans(m_frame.repeatCaptions ? captionedTables : std::vector<wxHtmlContainerCell*>());
+    try
+    {
+        std::function<void(double)> parsed;
+        if (progress)
+            parsed = [&progress](double share) { progress->Advance(int(share * kParsedPercent)); };
+        m_body = ParseBody(dc, scale, document, parsed, captionedTables);
+        if (progress)
+            progress->Advance(kParsedPercent);
+        m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
+        LayOutBody(m_bodyWidth);
+        if (progress)
+            progress->Advance(kLaidOutPercent);
+        m_pages = std::make_unique<PagedDocument>(*m_body);
+        FindTableSpans(m_frame.repeatCaptions ? captionedTables : std::vector<wxHtmlContainerCell*>());
+    }
+    catch (const std::bad_alloc&)
+    {
+        progress.reset();
+        GiveUpForWantOfMemory(documentLength, "");
+        return;
+    }
 
     // In the body's own pixels, which are smaller than the page's when the body is fitted.
     const auto bodyHeight = [&] {
@@ -435,6 +444,70 @@ void ReportPrintout::OnPreparePrinting()
     m_prepared = true;
     if (!IsPreview() && m_pagesCounted)
         m_pagesCounted(int(m_breaks.size()) - 1);
+}
+
+std::unique_ptr<wxHtmlContainerCell> ReportPrintout::ParseBody(wxDC& dc, const Scale& scale, wxString& document,
+                                                               const std::function<void(double)>& progress,
+                                                               std::vector<wxHtmlContainerCell*>& captionedTables)
+{
+    // The parser keeps a copy of the text and its tag tree until it is gone.
+    wxFileSystem files;
+    files.ChangePathTo(m_basePath, false);
+    BodyParser parser;
+    parser.SetFS(&files);
+    // The PDF's DC keeps its words itself, to draw them from the layouts it measured.
+    std::unique_ptr<TextMeasuringDC> measuring;
+    if (!dynamic_cast<PdfPrinterDC*>(&dc))
+        measuring = std::make_unique<TextMeasuringDC>(dc, parser);
+    parser.SetDC(measuring ? static_cast<wxDC*>(measuring.get()) : &dc, scale.pixelScale, scale.fontScale);
+    parser.SetFonts(wxString(), wxString(), kFontSizes);
+    parser.progress = progress;
+    wxObject* body = nullptr;
+    try
+    {
+        body = parser.ParseReleasing(document);
+    }
+    catch (...)
+    {
+        // The cells made so far belong to no one yet.
+        if (wxHtmlContainerCell* top = parser.GetContainer())
+        {
+            while (top->GetParent())
+                top = top->GetParent();
+            delete top;
+        }
+        throw;
+    }
+    std::unique_ptr<wxHtmlContainerCell> cells(static_cast<wxHtmlContainerCell*>(body));
+    if (measuring)
+        measuring->MeasureWords(*cells);
+    captionedTables = std::move(parser.captionedTables);
+    return cells;
+}
+
+void ReportPrintout::GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures)
+{
+    m_pages.reset();
+    m_body.reset();
+    m_tables.clear();
+    m_breaks.assign(1, 0);
+    m_pageCaptions.clear();
+    m_noMemory = true;
+    m_failed = true;
+    m_prepared = true;
+    WriteLogLine("Not enough memory to lay out the report of " + std::to_string(documentLength) + " characters" +
+                     figures,
+                 kErrorLog);
+    if (m_outOfMemory)
+        m_outOfMemory();
+    if (m_unattended)
+        return;
+    wxMessageBox(wxGetTranslation("There is not enough memory to lay out the report."), m_documentName,
+                 wxOK | wxICON_ERROR, IsPreview() ? m_previewFrame : nullptr);
+    if (!IsPreview())
+        m_cancelJob();
+    else if (m_previewFrame)
+        m_previewFrame->Close(true);
 }
 
 void ReportPrintout::LayOutBody(int pageWidth)
@@ -577,7 +650,8 @@ void ReportPrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, i
         return;
     }
     // A job without pages would make the library assert; the declined one prints nothing anyway.
-    *maxPage = std::max(1, int(m_breaks.size()) - 1);
+    // A PDF without pages is refused, as it should be when the report could not be laid out.
+    *maxPage = m_noMemory && m_unattended ? 0 : std::max(1, int(m_breaks.size()) - 1);
     *selPageTo = *maxPage;
 }
 

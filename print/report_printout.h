@@ -53,6 +53,11 @@ public:
     // True once an unattended printout has cut off the right of its body.
     bool CutOff() const { return m_cutOff; }
 
+    // Told when the report could not be laid out for want of memory. The printout then has no
+    // pages, one line went to "error.log", a preview's window closes and a print job is cancelled,
+    // each once the user has read why.
+    void SetOutOfMemoryHandler(std::function<void()> handler) { m_outOfMemory = std::move(handler); }
+
     void OnPreparePrinting() override;
     void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;
     bool HasPage(int page) override;
@@ -83,7 +88,13 @@ private:
 
     Scale PrepareDc(wxDC& dc);
     int MeasureHeight(const wxString& pageTemplate, int pageCount);
+    // The body's cells, their words measured; document is emptied once the parser holds its copy.
+    std::unique_ptr<wxHtmlContainerCell> ParseBody(wxDC& dc, const Scale& scale, wxString& document,
+                                                   const std::function<void(double)>& progress,
+                                                   std::vector<wxHtmlContainerCell*>& captionedTables);
     void LayOutBody(int pageWidth);
+    // figures: what was needed and free, when known, for the line in "error.log".
+    void GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures);
     void FindTableSpans(const std::vector<wxHtmlContainerCell*>& tables);
     void Paginate(int bodyHeight);
     bool AcceptWidth(int areaWidth);
@@ -95,6 +106,7 @@ private:
     wxString m_basePath;
     std::function<void()> m_cancelJob;
     std::function<void(int)> m_pagesCounted;
+    std::function<void()> m_outOfMemory;
     wxFrame* m_previewFrame = nullptr;
 
     wxHtmlDCRenderer m_frameRenderer;
@@ -112,5 +124,6 @@ private:
     bool m_failed = false;
     bool m_unattended = false;
     bool m_cutOff = false;
+    bool m_noMemory = false;
     PrintProgressDialog* m_progress = nullptr;
 };

@@ -29,5 +29,56 @@ else
   kill -9 "$pid" 2>/dev/null
 fi
 
+# A report of 150,000 rows takes some 560 MB to lay out; the program itself starts in 300 MB of
+# address space. Under the sanitizers the limit would leave no room for their own reservations.
+if ldd "$program" 2>/dev/null | grep -q libasan; then
+  echo "skipped: the memory limit cases, under AddressSanitizer"
+else
+  # start_limited KIB ARGS...: start with the address space limited to KIB.
+  start_limited() {
+    local limit=$1
+    shift
+    (ulimit -v "$limit" && cd "$dir" && exec "$program" "$@" >"$dir.out" 2>"$dir.err") &
+    pid=$!
+  }
+  # large_report: the template and settings of the report, in the case's folder.
+  large_report() {
+    printf '<html><body><QUERY_TABLE TableStatement="border=1">select seq, concat(repeat(%s, 4), seq) from seq_1_to_150000</QUERY_TABLE></body></html>' \
+      "char(0xce,0xf1,0xf2,0xe0,0xf2,0xee,0xea,0x20)" >"$dir/large.html"
+    printf 'PrintMetod=0\r\nCaptionWindow=c\r\nTemplateFile=large.html\r\n' >"$dir/report.ini"
+    mkdir -p "$dir/temp"
+  }
+  reason='Not enough memory to lay out the report of '
+
+  new_case "a PDF of a report too large for the memory left is refused, with the reason in error.log and 255"
+  large_report
+  start_limited 600000 "${connection[@]}" -f report.ini -o large.pdf
+  finish
+  if [ "$status" != 255 ]; then fail "exit status $status: $(tail -n 2 "$dir.err")"
+  elif ! grep -q "$reason" "$dir/error.log" 2>/dev/null; then fail "error.log: $(cat "$dir/error.log" 2>/dev/null)"
+  elif grep -q -i unhandled "$dir.err"; then fail "stderr: $(cat "$dir.err")"
+  elif [ -e "$dir/large.pdf" ]; then fail "a PDF was written"
+  else pass; fi
+
+  new_case "a preview of a report too large for the memory left says so, closes and ends with 255"
+  large_report
+  start_limited 600000 "${connection[@]}" -f report.ini
+  # The message box comes once the reason is logged; it and the progress window share the caption.
+  deadline=$((SECONDS + 120))
+  while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null && ! grep -q "$reason" "$dir/error.log" 2>/dev/null; do
+    sleep 0.1
+  done
+  if box=$(window_named "$pid" c 30); then
+    press_key "$box" Return
+    finish
+    if [ "$status" != 255 ]; then fail "exit status $status: $(tail -n 2 "$dir.err")"
+    elif grep -q -i unhandled "$dir.err"; then fail "stderr: $(cat "$dir.err")"
+    else pass; fi
+  else
+    finish
+    fail "no message box (status $status): $(tail -n 2 "$dir.err")"
+  fi
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]
