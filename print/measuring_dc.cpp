@@ -543,8 +543,9 @@ void TextMeasuringDC::Impl::MeasureWords(wxHtmlContainerCell& root)
 }
 
 TextMeasuringDC::TextMeasuringDC(wxDC& measured, const wxHtmlWinParser& parser)
-    : wxDC(m_impl = new Impl(this, measured, parser))
+    : wxDC(new Impl(this, measured, parser))
 {
+    m_impl = static_cast<Impl*>(GetImpl());
 }
 
 TextMeasuringDC::~TextMeasuringDC() = default;

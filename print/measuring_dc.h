@@ -27,5 +27,5 @@ public:
 
 private:
     class Impl;
-    Impl* m_impl;
+    Impl* m_impl = nullptr;  // owned by wxDC
 };

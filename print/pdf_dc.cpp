@@ -771,3 +771,33 @@ private:
 }  // namespace
 
 PdfPrinterDC::PdfPrinterDC(const wxPrintData& data) : wxPrinterDC(new PdfPrinterDCImpl(this, data)) {}
+
+namespace {
+
+// GTK's printer DC of a print job drew a page of a 20,000-row table in 15 ms, as the PDF's did
+// before it; the job's own DC comes from the class library's factory.
+class PrintJobDCFactory : public wxNativeDCFactory
+{
+public:
+    wxDCImpl* CreatePrinterDC(wxPrinterDC* owner, const wxPrintData& data) override
+    {
+        return new PdfPrinterDCImpl(owner, data);
+    }
+};
+
+}  // namespace
+
+void UsePdfPrinterDCForPrintJobs()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    // The factory takes over the factory, and deletes the one before.
+    wxDCFactory::Set(new PrintJobDCFactory);
+}
+
+bool IsPdfPrinterDC(const wxDC& dc)
+{
+    return dynamic_cast<const PdfPrinterDCImpl*>(dc.GetImpl()) != nullptr;
+}

@@ -1,5 +1,5 @@
-// The printer DC of a PDF file: GTK's printer DC, measuring and drawing exactly as it does, with
-// less work for what a report draws most.
+// The printer DC of a PDF file and of print jobs: GTK's printer DC, measuring and drawing exactly
+// as it does, with less work for what a report draws most.
 #pragma once
 
 #include <wx/dcprint.h>
@@ -12,3 +12,9 @@ class PdfPrinterDC : public wxPrinterDC
 public:
     explicit PdfPrinterDC(const wxPrintData& data);
 };
+
+// From now on the class library's printer DCs (those of print jobs) are made the same way.
+void UsePdfPrinterDCForPrintJobs();
+
+// Whether dc measures and draws as PdfPrinterDC does.
+bool IsPdfPrinterDC(const wxDC& dc);

@@ -1,6 +1,7 @@
 #include "print/report_printing.h"
 
 #include "app/screen_text.h"
+#include "print/pdf_dc.h"
 #include "print/pdf_output.h"
 #include "print/preview_frame.h"
 #include "print/report_document.h"
@@ -104,6 +105,7 @@ private:
 ReportPrinting::ReportPrinting(const wxString& name)
     : wxHtmlEasyPrinting(name), m_jobSetup(std::make_unique<JobSetup>(wxGetTranslation("Printing ") + name))
 {
+    UsePdfPrinterDCForPrintJobs();
 }
 
 ReportPrinting::~ReportPrinting() = default;

@@ -372,7 +372,7 @@ void ReportPrintout::OnPreparePrinting()
     const std::size_t documentLength = document.length();
     // Running out halfway is met too late: the libraries under the parser fail on their own
     // allocations, and a crash is all that shows.
-    const std::uint64_t needed = LayoutMemoryNeeded(documentLength, !dynamic_cast<PdfPrinterDC*>(&dc));
+    const std::uint64_t needed = LayoutMemoryNeeded(documentLength, !IsPdfPrinterDC(dc));
     const std::uint64_t available = MemoryAvailable();
     if (needed > available)
     {
@@ -457,7 +457,7 @@ std::unique_ptr<wxHtmlContainerCell> ReportPrintout::ParseBody(wxDC& dc, const S
     parser.SetFS(&files);
     // The PDF's DC keeps its words itself, to draw them from the layouts it measured.
     std::unique_ptr<TextMeasuringDC> measuring;
-    if (!dynamic_cast<PdfPrinterDC*>(&dc))
+    if (!IsPdfPrinterDC(dc))
         measuring = std::make_unique<TextMeasuringDC>(dc, parser);
     parser.SetDC(measuring ? static_cast<wxDC*>(measuring.get()) : &dc, scale.pixelScale, scale.fontScale);
     parser.SetFonts(wxString(), wxString(), kFontSizes);

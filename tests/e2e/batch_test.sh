@@ -151,7 +151,8 @@ large_template
 settings PrintMetod=2 CaptionWindow=c TemplateFile=large.html
 start "${connection[@]}" -f report.ini
 if window_named "$pid" "Запись результата в файл" 30 >/dev/null; then
-  finish
+  # Under the sanitizers the five columns of two million rows take longer than 20 s.
+  finish 120
   if [ "$status" != 0 ]; then fail "exit status $status"
   elif [ -z "$(report_file)" ]; then fail "no report"
   else pass; fi

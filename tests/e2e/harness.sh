@@ -51,9 +51,9 @@ answered_run() {
   finish
 }
 
-# finish: waits for the program (killing it after 20 s) and sets $status.
+# finish [SECONDS]: waits for the program (killing it after SECONDS, 20 by default) and sets $status.
 finish() {
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + ${1:-20}))
   while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
   kill -9 "$pid" 2>/dev/null
   wait "$pid"

@@ -209,7 +209,8 @@ TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
     }
 }
 
-// The pixels of the preview's page area on screen that are nearly black: text and lines.
+// The pixels of the preview's page area on screen that are nearly black (text and lines), once the
+// page (white) covers a tenth of it; 0 before.
 long DarkPixelsShown(wxPreviewFrame& frame)
 {
     wxPrintPreviewBase* preview = frame.GetControlBar() ? frame.GetControlBar()->GetPrintPreview() : nullptr;
@@ -221,7 +222,7 @@ long DarkPixelsShown(wxPreviewFrame& frame)
     GdkPixbuf* pixels = gdk_pixbuf_get_from_window(window, 0, 0, size.x, size.y);
     if (!pixels)
         return 0;
-    long dark = 0;
+    long dark = 0, white = 0;
     const int channels = gdk_pixbuf_get_n_channels(pixels), stride = gdk_pixbuf_get_rowstride(pixels);
     const guchar* bytes = gdk_pixbuf_get_pixels(pixels);
     for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y)
@@ -229,9 +230,10 @@ long DarkPixelsShown(wxPreviewFrame& frame)
         {
             const guchar* pixel = bytes + y * stride + x * channels;
             dark += pixel[0] < 100 && pixel[1] < 100 && pixel[2] < 100;
+            white += pixel[0] > 250 && pixel[1] > 250 && pixel[2] > 250;
         }
     g_object_unref(pixels);
-    return dark;
+    return white * 10 >= long(size.x) * size.y ? dark : 0;
 }
 
 // What the window showing a layout's progress said and how far its bar went.
