@@ -365,8 +365,12 @@ void ReportPrintout::OnPreparePrinting()
     std::unique_ptr<PageNotDrawn> pageNotDrawn;
     if (!m_unattended && document.length() >= kLeastLengthShowingProgress)
     {
-        if (IsPreview() && GetPreview() && GetPreview()->GetCanvas())
-            pageNotDrawn = std::make_unique<PageNotDrawn>(*GetPreview()->GetCanvas());
+        // GetPreview() gives the toolkit's preview under the type of the class that wraps it.
+        auto* frame = IsPreview() ? dynamic_cast<wxPreviewFrame*>(m_previewFrame) : nullptr;
+        wxPrintPreviewBase* preview =
+            frame && frame->GetControlBar() ? frame->GetControlBar()->GetPrintPreview() : nullptr;
+        if (preview && preview->GetCanvas())
+            pageNotDrawn = std::make_unique<PageNotDrawn>(*preview->GetCanvas());
         progress.reset(new LayoutProgressDialog(IsPreview() ? m_previewFrame : nullptr, m_documentName));
     }
     const std::size_t documentLength = document.length();
