@@ -43,10 +43,7 @@ if [ -n "$baseline" ]; then
 fi
 cc -O2 -o "$tmp/page_shown" "$root/bench/page_shown.c" -lX11
 
-echo "Starting the servers and filling the table..."
-start_xvfb
-start_mariadb
-fill_goods_table
+start_goods_servers
 sources=$tmp/sources
 mkdir -p "$sources"
 write_goods_reports "$sources" "$caption" "${sizes[*]}" 0
@@ -54,11 +51,6 @@ write_goods_reports "$sources" "$caption" "${sizes[*]}" 0
 declare -A figures   # "contender size" -> space-separated figures of the rounds
 declare -A broken=() # "contender size" -> what went wrong
 
-record() {
-  [ -n "$3" ] || return 0
-  figures[$1 $2]+="$3 "
-  printf '  %s, %s rows: %s\n' "$1" "$2" "$3"
-}
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b - a) / 1e6}'; }
 # One HOME for every run, made in the first: its caches are there from then on, as a user's are.
 home=$tmp/home
@@ -133,8 +125,6 @@ for round in $(seq "$rounds"); do
   done
 done
 
-median() { tr ' ' '\n' <<<"$1" | { grep . || true; } | sort -g | awk '{v[NR] = $1}
-  END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 declare -A med
 for key in "${!figures[@]}"; do med[$key]=$(median "${figures[$key]}"); done
 for key in "${!broken[@]}"; do med[$key]=''; done

@@ -48,10 +48,7 @@ program=$build/reportprint
 # shellcheck disable=SC2046
 cc -O2 -o "$tmp/pango_cairo_pages" "$root/bench/pango_cairo_pages.c" $(pkg-config --cflags --libs pangocairo cairo-pdf)
 
-echo "Starting the servers and filling the table..."
-start_xvfb
-start_mariadb
-fill_goods_table
+start_goods_servers
 
 work=$tmp/work
 mkdir -p "$work/temp"
@@ -62,12 +59,6 @@ mkdir -p "$chromium_home"
 declare -A figures   # "contender size" -> space-separated figures of the rounds
 declare -A broken=() # "contender size" -> what went wrong
 
-# record CONTENDER SIZE FIGURE: one figure of a round, shown as it comes; an empty one is none.
-record() {
-  [ -n "$3" ] || return 0
-  figures[$1 $2]+="$3 "
-  printf '  %s, %s rows: %s\n' "$1" "$2" "$3"
-}
 
 # measure NAME SIZE COMMAND...: one run; the shell's clock gives the wall time, time the peak RSS
 # (for Chromium that of its largest process, as getrusage reports the children).
@@ -117,8 +108,6 @@ for round in $(seq "$rounds"); do
   done
 done
 
-median() { tr ' ' '\n' <<<"$1" | { grep . || true; } | sort -g | awk '{v[NR] = $1}
-  END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 declare -A med
 for key in "${!figures[@]}"; do
   med[$key]=$(median "${figures[$key]}")

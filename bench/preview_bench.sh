@@ -45,10 +45,7 @@ echo "Building..."
 build_release_program "$root/build-bench" "$tmp/build.log"
 program=$root/build-bench/reportprint
 
-echo "Starting the servers and filling the table..."
-start_xvfb
-start_mariadb
-fill_goods_table
+start_goods_servers
 
 # The settings and templates of every size, copied into each run's own folder.
 sources=$tmp/sources
@@ -61,6 +58,7 @@ declare -A figures   # "contender size" -> space-separated figures of the rounds
 declare -A broken=() # "contender size" -> what went wrong
 declare -A crashes=() # size -> rounds in which Chromium's renderer crashed
 
+# Kept quietly, unlike the shared record.
 record() { figures[$1 $2]+="$3 "; }
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b - a) / 1e6}'; }
 
@@ -223,8 +221,6 @@ for round in $(seq "$rounds"); do
   rm -rf "$tmp"/run-*
 done
 
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1}
-  END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 declare -A med
 for key in "${!figures[@]}"; do
   med[$key]=$(median "${figures[$key]}")

@@ -1,5 +1,6 @@
-# What the preview and PDF benchmarks share: a Release build of the program, the table they read
-# and their templates and settings. Source it after scripts/lib/mariadb.sh.
+# What the preview, first-page and PDF benchmarks share: a Release build of the program, the table
+# they read, their templates and settings, and how they keep and sum up their figures. Source it
+# after scripts/lib/mariadb.sh.
 
 # build_release_program FOLDER LOG: builds reportprint in FOLDER (Release, no tests), the output
 # into LOG; on failure shows its end and exits.
@@ -10,6 +11,15 @@ build_release_program() {
     echo "ERROR: the build failed." >&2
     exit 1
   fi
+}
+
+# start_goods_servers: the X server and the database (scripts/lib/xvfb.sh and mariadb.sh), with
+# the table filled.
+start_goods_servers() {
+  echo "Starting the servers and filling the table..."
+  start_xvfb
+  start_mariadb
+  fill_goods_table
 }
 
 # fill_goods_table: the database bench with 50,000 rows of goods on the started server. Every name
@@ -50,3 +60,15 @@ HTML
     done
   done
 }
+
+# record CONTENDER SIZE FIGURE: one figure of a round into the caller's figures[], shown as it
+# comes; an empty one is none.
+record() {
+  [ -n "$3" ] || return 0
+  figures[$1 $2]+="$3 "
+  printf '  %s, %s rows: %s\n' "$1" "$2" "$3"
+}
+
+# median "FIGURES...": the median of space-separated figures; nothing for none.
+median() { tr ' ' '\n' <<<"$1" | { grep . || true; } | sort -g | awk '{v[NR] = $1}
+  END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
