@@ -19,6 +19,8 @@
 #include <wx/button.h>
 #include <wx/eventfilter.h>
 #include <wx/gauge.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/print.h>
 #include <wx/stattext.h>
@@ -209,31 +211,29 @@ TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
     }
 }
 
-// The pixels of the preview's page area on screen that are nearly black (text and lines), once the
-// page (white) covers a tenth of it; 0 before.
-long DarkPixelsShown(wxPreviewFrame& frame)
+// The nearly black pixels (text and lines) of the preview's page as the preview paints it, into a
+// bitmap of its own: the screen is shared with the other tests' windows.
+long DarkPixelsPainted(wxPreviewFrame& frame)
 {
     wxPrintPreviewBase* preview = frame.GetControlBar() ? frame.GetControlBar()->GetPrintPreview() : nullptr;
-    wxWindow* canvas = preview ? preview->GetCanvas() : nullptr;
-    GdkWindow* window = canvas ? gtk_widget_get_window(canvas->m_wxwindow) : nullptr;
-    if (!window || !canvas->IsShownOnScreen())
+    wxPreviewCanvas* canvas = preview ? preview->GetCanvas() : nullptr;
+    if (!canvas)
         return 0;
     const wxSize size = canvas->GetClientSize();
-    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(window, 0, 0, size.x, size.y);
-    if (!pixels)
-        return 0;
-    long dark = 0, white = 0;
-    const int channels = gdk_pixbuf_get_n_channels(pixels), stride = gdk_pixbuf_get_rowstride(pixels);
-    const guchar* bytes = gdk_pixbuf_get_pixels(pixels);
-    for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y)
-        for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x)
-        {
-            const guchar* pixel = bytes + y * stride + x * channels;
-            dark += pixel[0] < 100 && pixel[1] < 100 && pixel[2] < 100;
-            white += pixel[0] > 250 && pixel[1] > 250 && pixel[2] > 250;
-        }
-    g_object_unref(pixels);
-    return white * 10 >= long(size.x) * size.y ? dark : 0;
+    wxBitmap bitmap(std::max(size.x, 1), std::max(size.y, 1), 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        if (!preview->PaintPage(canvas, dc))
+            return 0;
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const unsigned char* rgb = image.GetData();
+    long dark = 0;
+    for (long i = 0; i < long(image.GetWidth()) * image.GetHeight(); ++i, rgb += 3)
+        dark += rgb[0] < 100 && rgb[1] < 100 && rgb[2] < 100;
+    return dark;
 }
 
 // What the window showing a layout's progress said and how far its bar went.
@@ -272,18 +272,10 @@ TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
     const auto status = [](wxPreviewFrame& frame) {
         return frame.GetStatusBar() ? frame.GetStatusBar()->GetStatusText() : wxString();
     };
-    // The page once drawn: the count of its dark pixels no longer changes.
+    // The page once drawn, which the status line tells.
     const auto settledDarkPixels = [&](wxPreviewFrame& frame) {
         Pump([&] { return status(frame).StartsWith(L"Страница 1 из "); });
-        long last = -1, now = DarkPixelsShown(frame);
-        for (int look = 0; look < 100 && (now == 0 || now != last); ++look)
-        {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-            Pump([&] { return std::chrono::steady_clock::now() > until; });
-            last = now;
-            now = DarkPixelsShown(frame);
-        }
-        return now;
+        return DarkPixelsPainted(frame);
     };
 
     ReportPrinting* blank = CreatePrinting("c", "", "");
