@@ -358,6 +358,17 @@ void ReportPrintout::OnPreparePrinting()
     // Laid out only once, as nothing waits to print it again.
     if (m_unattended)
         m_loadDocument = nullptr;
+    const std::size_t documentLength = document.length();
+    // Running out halfway is met too late: the libraries under the parser fail on their own
+    // allocations, and a crash is all that shows.
+    const std::uint64_t needed = LayoutMemoryNeeded(documentLength, !IsPdfPrinterDC(dc));
+    const std::uint64_t available = MemoryAvailable();
+    if (needed > available)
+    {
+        GiveUpForWantOfMemory(documentLength, " (about " + std::to_string(needed >> 20) + " MiB needed, " +
+                                                  std::to_string(available >> 20) + " MiB free)");
+        return;
+    }
     const auto destroy = [](LayoutProgressDialog* dialog) { dialog->Destroy(); };
     std::unique_ptr<LayoutProgressDialog, decltype(destroy)> progress(nullptr, destroy);
     // While the progress window is drawn, the preview must not draw its page: the page's bitmap is
@@ -372,18 +383,6 @@ void ReportPrintout::OnPreparePrinting()
         if (preview && preview->GetCanvas())
             pageNotDrawn = std::make_unique<PageNotDrawn>(*preview->GetCanvas());
         progress.reset(new LayoutProgressDialog(IsPreview() ? m_previewFrame : nullptr, m_documentName));
-    }
-    const std::size_t documentLength = document.length();
-    // Running out halfway is met too late: the libraries under the parser fail on their own
-    // allocations, and a crash is all that shows.
-    const std::uint64_t needed = LayoutMemoryNeeded(documentLength, !IsPdfPrinterDC(dc));
-    const std::uint64_t available = MemoryAvailable();
-    if (needed > available)
-    {
-        progress.reset();
-        GiveUpForWantOfMemory(documentLength, " (about " + std::to_string(needed >> 20) + " MiB needed, " +
-                                                  std::to_string(available >> 20) + " MiB free)");
-        return;
     }
     try
     {
