@@ -1,6 +1,7 @@
 #include "print/measuring_dc.h"
 
 #include "print/html_cell_access.h"
+#include "print/utf8_text.h"
 
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
@@ -43,45 +44,6 @@ struct Extents
 {
     wxCoord width = 0, height = 0, descent = 0, externalLeading = 0;
 };
-
-bool EncodeUtf8(const wxString& text, std::string& out)
-{
-    out.clear();
-    out.reserve(text.length());
-    for (const wchar_t wide : text.wx_str() ? std::wstring_view(text.wx_str(), text.length()) : std::wstring_view())
-    {
-        const auto c = std::uint32_t(wide);
-        if (c < 0x80)
-        {
-            out += char(c);
-        }
-        else if (c < 0x800)
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            if (c >= 0xD800 && c < 0xE000)
-                return false;
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x110000)
-        {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            return false;
-        }
-    }
-    return true;
-}
 
 // How the class library's cairo context measures a word with Pango on a context made for it:
 // the text's pixel size and the distance of its baseline from the bottom. Run on other threads,
@@ -143,6 +105,8 @@ public:
     WordMeasuringPool(const cairo_matrix_t& matrix, const cairo_font_options_t* options)
         : m_matrix(matrix), m_options(cairo_font_options_copy(options))
     {
+        const unsigned cores = std::thread::hardware_concurrency();
+        m_mostWorkers = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMostThreads);
     }
     ~WordMeasuringPool()
     {
@@ -183,8 +147,9 @@ public:
         if (m_workers.empty())
         {
             // Too few words to be worth a thread, or no thread could be started.
+            CairoWordMeasure measure(m_matrix, m_options);
             for (const auto& block : m_blocks)
-                Measure(*block, m_fonts);
+                MeasureBlock(measure, *block, m_fonts);
         }
         else
         {
@@ -226,9 +191,7 @@ private:
         }
         // One worker more whenever blocks wait: each holds a Pango font map of its own, some
         // megabytes, which a short report should not pay for eight times.
-        const unsigned cores = std::thread::hardware_concurrency();
-        const std::size_t most = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMostThreads);
-        if (m_workers.empty() || (waiting > 1 && m_workers.size() < most))
+        if (m_workers.empty() || (waiting > 1 && m_workers.size() < m_mostWorkers))
         {
             try
             {
@@ -272,14 +235,13 @@ private:
                 m_queue.pop_front();
                 fonts = m_fonts;
             }
-            for (Word& word : *block)
-                word.extents = measure.Measure(fonts[word.font], word.text);
+            MeasureBlock(measure, *block, fonts);
         }
     }
 
-    void Measure(std::vector<Word>& block, const std::vector<PangoFontDescription*>& fonts)
+    static void MeasureBlock(CairoWordMeasure& measure, std::vector<Word>& block,
+                             const std::vector<PangoFontDescription*>& fonts)
     {
-        CairoWordMeasure measure(m_matrix, m_options);
         for (Word& word : block)
             word.extents = measure.Measure(fonts[word.font], word.text);
     }
@@ -288,6 +250,7 @@ private:
     cairo_font_options_t* const m_options;
     std::vector<std::unique_ptr<std::vector<Word>>> m_blocks;  // filled by the parser's thread only
     std::vector<std::thread> m_workers;
+    std::size_t m_mostWorkers = 1;
     bool m_finished = false;
 
     std::mutex m_mutex;  // guards what follows
@@ -386,7 +349,7 @@ private:
     mutable std::size_t m_fontIndex = kNoFont;
     mutable std::unordered_map<Key, Known, KeyHash> m_words;
     mutable std::unique_ptr<WordMeasuringPool> m_pool;
-    mutable std::string m_utf8;
+    mutable Key m_probe;  // the word looked up, kept to reuse its text's buffer
 };
 
 // The parser sets few fonts, each many times: a font is known by its index in m_fonts.
@@ -428,15 +391,15 @@ void TextMeasuringDC::Impl::DoGetTextExtent(const wxString& text, wxCoord* width
 {
     const wxFont& font = theFont ? *theFont : m_font;
     Extents extents;
-    if (!font.IsOk() || !EncodeUtf8(text, m_utf8))
+    if (!font.IsOk() || !ToUtf8(std::wstring_view(text.wx_str(), text.length()), m_probe.text))
     {
         m_measured.GetTextExtent(text, &extents.width, &extents.height, &extents.descent,
                                  &extents.externalLeading, theFont);
     }
     else
     {
-        Key key{FontIndex(font), m_utf8};
-        const auto known = m_words.find(key);
+        m_probe.font = FontIndex(font);
+        const auto known = m_words.find(m_probe);
         // Only a word cell asks for the descent, and nothing reads a cell's size before its
         // layout: such a word can wait.
         const bool canWait =
@@ -448,10 +411,10 @@ void TextMeasuringDC::Impl::DoGetTextExtent(const wxString& text, wxCoord* width
         else if (canWait)
         {
             // The placeholder is a negative width: no measured text has one.
-            const std::size_t place = Defer(key.font, key.text);
+            const std::size_t place = Defer(m_probe.font, m_probe.text);
             extents.width = -int(place) - 1;
             if (m_words.size() < kMostKeptWords)
-                m_words.emplace(std::move(key), Known{extents, place});
+                m_words.emplace(m_probe, Known{extents, place});
         }
         else
         {
@@ -459,7 +422,7 @@ void TextMeasuringDC::Impl::DoGetTextExtent(const wxString& text, wxCoord* width
             if (known != m_words.end())
                 known->second = Known{extents};
             else if (m_words.size() < kMostKeptWords)
-                m_words.emplace(std::move(key), Known{extents});
+                m_words.emplace(m_probe, Known{extents});
         }
     }
     if (width)

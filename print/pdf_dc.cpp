@@ -1,5 +1,7 @@
 #include "print/pdf_dc.h"
 
+#include "print/utf8_text.h"
+
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
@@ -461,40 +463,7 @@ private:
         return static_cast<std::uint32_t>(m_styles.size() - 1);
     }
 
-    // The text into m_probe.text as wxString::utf8_str would give it; false for what the base
-    // class would treat otherwise (a NUL ends the text it measures) or what cannot be encoded.
-    bool ToUtf8(const wxString& text)
-    {
-        std::string& utf8 = m_probe.text;
-        utf8.clear();
-        for (const wchar_t character : std::wstring_view(text.wx_str(), text.length()))
-        {
-            const auto code = static_cast<std::uint32_t>(character);
-            if (code == 0 || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF)
-                return false;
-            if (code < 0x80)
-                utf8.push_back(static_cast<char>(code));
-            else if (code < 0x800)
-            {
-                utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
-                utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-            }
-            else if (code < 0x10000)
-            {
-                utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
-                utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-                utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-            }
-            else
-            {
-                utf8.push_back(static_cast<char>(0xF0 | (code >> 18)));
-                utf8.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-                utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-                utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-            }
-        }
-        return true;
-    }
+    bool ToUtf8(const wxString& text) { return ::ToUtf8(std::wstring_view(text.wx_str(), text.length()), m_probe.text); }
 
     void MeasureText(const wxString& string, wxCoord* width, wxCoord* height, wxCoord* descent,
                      wxCoord* externalLeading, const wxFont* theFont)

@@ -70,6 +70,13 @@ extern "C" gboolean CountAllPages(GtkPrintOperation* operation, GtkPrintContext*
     return TRUE;
 }
 
+// The report's bytes as every printout of them lays them out, with one line in "error.log" when
+// tags were dropped.
+std::shared_ptr<const std::string> LoadReport(const wxString& location)
+{
+    return std::make_shared<const std::string>(BoundReport(ReadDocument(location)));
+}
+
 }  // namespace
 
 // wxGTK names no print job, so the printing system would list it under the program's name; the
@@ -175,7 +182,7 @@ void ReportPrinting::CancelRunningJob()
 bool ReportPrinting::PreviewDocument(const wxString& location)
 {
     // Both printouts lay out the same bytes, kept once.
-    const auto report = std::make_shared<const std::string>(BoundReport(ReadDocument(location)));
+    const auto report = LoadReport(location);
     ReportPrintout* shown = CreateReportPrintout(report, location);
     ReportPrintout* printed = CreateReportPrintout(report, location);
     wxPrintDialogData data(*GetPrintData());
@@ -195,8 +202,7 @@ bool ReportPrinting::PreviewDocument(const wxString& location)
 
 bool ReportPrinting::PrintDocument(const wxString& location)
 {
-    std::unique_ptr<ReportPrintout> printout(
-        CreateReportPrintout(std::make_shared<const std::string>(BoundReport(ReadDocument(location))), location));
+    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(LoadReport(location), location));
     wxPrintDialogData data(*GetPrintData());
     wxPrinter printer(&data);
     if (!printer.Print(nullptr, printout.get(), true) || printout->Failed())
@@ -208,8 +214,7 @@ bool ReportPrinting::PrintDocument(const wxString& location)
 bool ReportPrinting::WriteDocumentPdf(const wxString& location, const std::string& pdfPath,
                                       const std::function<bool()>& stopRequested)
 {
-    ReportPrintout* printout =
-        CreateReportPrintout(std::make_shared<const std::string>(BoundReport(ReadDocument(location))), location);
+    ReportPrintout* printout = CreateReportPrintout(LoadReport(location), location);
     std::unique_ptr<ReportPrintout> owned(printout);
     printout->SetUnattended();
     const PdfOutcome outcome = WritePdf(*printout, *GetPrintData(), pdfPath, GetName(), stopRequested);

@@ -136,7 +136,6 @@ public:
     // Parse(document), with document emptied as soon as the parser holds its own copy.
     wxObject* ParseReleasing(wxString& document)
     {
-        m_length = document.length();
         m_released = &document;
         wxObject* const product = Parse(document);
         m_released = nullptr;
@@ -164,7 +163,8 @@ protected:
         if (progress && ++m_tagsSinceProgress == kTagsBetweenProgress)
         {
             m_tagsSinceProgress = 0;
-            progress(double(tag.GetBeginIter() - GetSource()->begin()) / std::max<std::size_t>(m_length, 1));
+            const wxString& source = *GetSource();
+            progress(double(tag.GetBeginIter() - source.begin()) / std::max<std::size_t>(source.length(), 1));
         }
         // Wide literals: a narrow one is converted through the C library's locale for every
         // comparison, 3% of a long PDF's time.
@@ -239,7 +239,6 @@ private:
     }
 
     wxString* m_released = nullptr;
-    std::size_t m_length = 0;
     unsigned m_tagsSinceProgress = 0;
     wxHtmlTag* m_rowDone = nullptr;
     SharedColours m_colours;
@@ -374,7 +373,7 @@ void ReportPrintout::OnPreparePrinting()
     // While the progress window is drawn, the preview must not draw its page: the page's bitmap is
     // the one being drawn into, and the preview's drawing of it left it blank.
     std::unique_ptr<PageNotDrawn> pageNotDrawn;
-    if (!m_unattended && document.length() >= kLeastLengthShowingProgress)
+    if (!m_unattended && documentLength >= kLeastLengthShowingProgress)
     {
         // GetPreview() gives the toolkit's preview under the type of the class that wraps it.
         auto* frame = IsPreview() ? dynamic_cast<wxPreviewFrame*>(m_previewFrame) : nullptr;

@@ -17,6 +17,17 @@ constexpr std::uint32_t kClockStride = 64;
 // Larger than any sink's drain size, so that a full block goes on to the file without a copy.
 constexpr std::size_t kBlockSize = 1024 * 1024;
 
+// Two words of the given size that overlap in the middle: any size from one word to two.
+template <typename Word>
+inline void CopyTwoWords(char* to, const char* from, std::size_t size)
+{
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 // Most pieces of a row (a cell's tags, a number) are a few bytes long, and for them the call to
 // memcpy and its choice of a method cost more than the copy: a fifth of the time of writing a
 // table of a million rows, measured.
@@ -25,22 +36,9 @@ inline void CopyBytes(char* to, const char* from, std::size_t size)
     if (size > 16)
         std::memcpy(to, from, size);
     else if (size >= 8)
-    {
-        // Two words that overlap in the middle.
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
-    }
+        CopyTwoWords<std::uint64_t>(to, from, size);
     else if (size >= 4)
-    {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + size - 4, &tail, 4);
-    }
+        CopyTwoWords<std::uint32_t>(to, from, size);
     else if (size > 0)
     {
         to[0] = from[0];

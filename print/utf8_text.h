@@ -1,0 +1,40 @@
+// Wide text as UTF-8, for Pango, without the class library's conversion and its allocation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// utf8 becomes the text as wxString::utf8_str would give it; false for what the library's DCs
+// treat otherwise (a NUL ends the text they measure) or what cannot be encoded.
+inline bool ToUtf8(std::wstring_view text, std::string& utf8)
+{
+    utf8.clear();
+    for (const wchar_t character : text)
+    {
+        const auto code = static_cast<std::uint32_t>(character);
+        if (code == 0 || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF)
+            return false;
+        if (code < 0x80)
+            utf8.push_back(static_cast<char>(code));
+        else if (code < 0x800)
+        {
+            utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        else if (code < 0x10000)
+        {
+            utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        else
+        {
+            utf8.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            utf8.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return true;
+}
