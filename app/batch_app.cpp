@@ -1,11 +1,11 @@
 #include "app/batch_app.h"
 
 #include "app/terminal_progress.h"
-#include "app/terminal_text.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
 #include "report/interruption.h"
 #include "settings/log_file.h"
+#include "text/terminal_text.h"
 
 #include <wx/msgout.h>
 

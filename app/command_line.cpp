@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "app/screen_text.h"
+#include "text/screen_text.h"
 
 #include <climits>
 

@@ -1,13 +1,13 @@
 #include "app/report_print_app.h"
 
 #include "app/progress_window.h"
-#include "app/screen_text.h"
-#include "app/terminal_text.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
 #include "print/report_printing.h"
 #include "report/interruption.h"
 #include "settings/log_file.h"
+#include "text/screen_text.h"
+#include "text/terminal_text.h"
 
 #include <gtk/gtk.h>
 

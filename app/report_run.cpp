@@ -3,8 +3,6 @@
 #include "app/command_line.h"
 #include "app/interrupt_signals.h"
 #include "app/process_arguments.h"
-#include "app/screen_text.h"
-#include "app/terminal_text.h"
 #include "db/server_charset.h"
 #include "print/printing.h"
 #include "print/report_document.h"
@@ -13,6 +11,8 @@
 #include "report/row_progress.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
+#include "text/screen_text.h"
+#include "text/terminal_text.h"
 
 #include <algorithm>
 #include <cstdio>

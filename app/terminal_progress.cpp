@@ -1,7 +1,7 @@
 #include "app/terminal_progress.h"
 
-#include "app/terminal_text.h"
 #include "report/interruption.h"
+#include "text/terminal_text.h"
 
 #include <unistd.h>
 #include <wx/string.h>

@@ -1,6 +1,6 @@
 #include "app/wide_arguments.h"
 
-#include "app/screen_text.h"
+#include "text/screen_text.h"
 
 WideArguments::WideArguments(const std::vector<std::string>& arguments)
 {

@@ -1,9 +1,9 @@
 #include "print/printing.h"
 
-#include "app/screen_text.h"
 #include "print/report_document.h"
 #include "print/report_printing.h"
 #include "settings/settings_file.h"
+#include "text/screen_text.h"
 
 #include <wx/filesys.h>
 #include <wx/fs_mem.h>

@@ -1,8 +1,8 @@
 #include "print/report_document.h"
 
-#include "app/screen_text.h"
 #include "print/tag_nesting.h"
 #include "settings/log_file.h"
+#include "text/screen_text.h"
 
 #include <algorithm>
 #include <cctype>

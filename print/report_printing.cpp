@@ -1,12 +1,12 @@
 #include "print/report_printing.h"
 
-#include "app/screen_text.h"
 #include "print/pdf_dc.h"
 #include "print/pdf_output.h"
 #include "print/preview_frame.h"
 #include "print/report_document.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
+#include "text/screen_text.h"
 
 #include <gtk/gtk.h>
 

@@ -1,12 +1,12 @@
 #include "app/command_line.h"
 #include "app/report_print_app.h"
-#include "app/screen_text.h"
 #include "app/wide_arguments.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recorded_dialogs.h"
 #include "tests/support/tcp_proxy.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_server.h"
+#include "text/screen_text.h"
 
 #include <gtest/gtest.h>
 

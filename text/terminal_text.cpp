@@ -1,6 +1,6 @@
-#include "app/terminal_text.h"
+#include "text/terminal_text.h"
 
-#include "app/screen_text.h"
+#include "text/screen_text.h"
 
 #include <clocale>
 

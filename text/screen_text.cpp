@@ -1,4 +1,4 @@
-#include "app/screen_text.h"
+#include "text/screen_text.h"
 
 namespace {
 
