@@ -38,7 +38,7 @@ struct Output
     const std::function<bool()>& stopRequested;
 };
 
-bool Show(ReportPrinting& printing, const Output& output, const wxString& location)
+bool PreviewPrintOrWritePdf(ReportPrinting& printing, const Output& output, const wxString& location)
 {
     switch (output.method)
     {
@@ -71,11 +71,11 @@ bool OutputReport(ReportPrinting*& printing, PrintMethod method, const std::stri
         // An explicit type: without one the handler guesses it from the extension, and "print"
         // has none. The document's own charset is read from its bytes, not from the type.
         wxMemoryFSHandler::AddFileWithMimeType("print", reportText.data(), reportText.size(), "text/html");
-        const bool shown = Show(*printing, output, "memory:print");
+        const bool shown = PreviewPrintOrWritePdf(*printing, output, "memory:print");
         wxMemoryFSHandler::RemoveFile("print");
         return shown;
     }
     if (reportPath.empty() || !IsExistingFile(reportPath))
         return false;
-    return Show(*printing, output, BytesAsWxString(reportPath));
+    return PreviewPrintOrWritePdf(*printing, output, BytesAsWxString(reportPath));
 }

@@ -421,7 +421,7 @@ void ReportPrintout::OnPreparePrinting()
     pageNotDrawn.reset();
     m_breaks.clear();
     m_pageCaptions.clear();
-    if (!AcceptWidth(m_bodyWidth) && !IsPreview())
+    if (!WarnOrAskIfTooWide(m_bodyWidth) && !IsPreview())
     {
         m_failed = true;
         m_cancelJob();
@@ -599,7 +599,7 @@ void ReportPrintout::Paginate(int bodyHeight)
     }
 }
 
-bool ReportPrintout::AcceptWidth(int areaWidth)
+bool ReportPrintout::WarnOrAskIfTooWide(int areaWidth)
 {
     if (m_body->GetWidth() <= areaWidth || m_frame.fitToWidth)
         return true;

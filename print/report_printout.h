@@ -97,7 +97,9 @@ private:
     void GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures);
     void FindTableSpans(const std::vector<wxHtmlContainerCell*>& tables);
     void Paginate(int bodyHeight);
-    bool AcceptWidth(int areaWidth);
+    // True when the body fits areaWidth or is to be printed cut off anyway: a preview shows a
+    // warning bar, an unattended run marks the cut, and a print asks the user.
+    bool WarnOrAskIfTooWide(int areaWidth);
     void RenderPage(wxDC& dc, int page);
 
     wxString m_documentName;
