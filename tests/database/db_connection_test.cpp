@@ -1,5 +1,5 @@
 #include "db/db_connection.h"
-#include "tests/database/test_server.h"
+#include "tests/database/fixture_database.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 

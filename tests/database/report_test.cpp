@@ -1,6 +1,6 @@
 #include "report/interruption.h"
 #include "report/report_generation.h"
-#include "tests/database/test_server.h"
+#include "tests/database/fixture_database.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"

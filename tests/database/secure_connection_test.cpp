@@ -1,7 +1,7 @@
 // TLS and option files against the second private server of scripts/test, which speaks TLS with a
 // certificate of its own test CA and has a user who may log in only over TLS.
 #include "db/db_connection.h"
-#include "tests/database/test_server.h"
+#include "tests/database/fixture_database.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 

@@ -3,7 +3,7 @@
 #include "db/db_connection.h"
 #include "db/statement_wait.h"
 #include "report/report_generation.h"
-#include "tests/database/test_server.h"
+#include "tests/database/fixture_database.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/tcp_proxy.h"

@@ -1,4 +1,4 @@
-#include "tests/database/test_server.h"
+#include "tests/database/fixture_database.h"
 
 #include <gtest/gtest.h>
 
