@@ -1,6 +1,6 @@
 #include "report/report_sink.h"
 #include "report/row_progress.h"
-#include "report/table_block.h"
+#include "report/tag_attributes.h"
 #include "report/template_processor.h"
 #include "report/template_source.h"
 #include "tests/support/file_bytes.h"

@@ -1,7 +1,7 @@
 // Copies arbitrary bytes as a template, with every statement refused, and stops at the first
 // report that breaks what the template processor promises about the bytes it copies.
 #include "report/report_sink.h"
-#include "report/table_block.h"
+#include "report/tag_attributes.h"
 #include "report/template_processor.h"
 #include "report/template_source.h"
 
