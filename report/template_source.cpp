@@ -1,5 +1,6 @@
 #include "report/template_source.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -18,6 +19,11 @@ TemplateSource::TemplateSource(int fd) : m_fd(fd), m_buffer(kReadSize, '\0')
 
 TemplateSource::TemplateSource(std::string_view bytes) : m_next(bytes.data()), m_end(bytes.data() + bytes.size()) {}
 
+TemplateSource::TemplateSource(std::string_view bytes, std::size_t pieceSize)
+    : m_next(bytes.data()), m_end(bytes.data()), m_pieces(bytes), m_pieceSize(std::max<std::size_t>(pieceSize, 1))
+{
+}
+
 TemplateSource::~TemplateSource()
 {
     if (m_fd >= 0)
@@ -26,6 +32,14 @@ TemplateSource::~TemplateSource()
 
 bool TemplateSource::Refill()
 {
+    if (!m_pieces.empty())
+    {
+        const std::size_t size = std::min(m_pieceSize, m_pieces.size());
+        m_next = m_pieces.data();
+        m_end = m_next + size;
+        m_pieces.remove_prefix(size);
+        return true;
+    }
     while (m_fd >= 0)
     {
         const ssize_t got = read(m_fd, m_buffer.data(), m_buffer.size());

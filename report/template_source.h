@@ -12,6 +12,11 @@ public:
     explicit TemplateSource(int fd);
     // Reads the bytes, which must outlive the source.
     explicit TemplateSource(std::string_view bytes);
+    // Reads the bytes, which must outlive the source, and hands them out pieceSize (one at least)
+    // at a time, as a file read in pieces that small would: with pieces of one byte the
+    // processor's scan of Buffered() has nothing to scan, so a test can compare it with the
+    // byte-by-byte path.
+    TemplateSource(std::string_view bytes, std::size_t pieceSize);
     ~TemplateSource();
     TemplateSource(const TemplateSource&) = delete;
     TemplateSource& operator=(const TemplateSource&) = delete;
@@ -41,4 +46,7 @@ private:
     std::string m_buffer;
     const char* m_next = nullptr;
     const char* m_end = nullptr;
+    // Of bytes read in pieces, those not yet handed out.
+    std::string_view m_pieces;
+    std::size_t m_pieceSize = 0;
 };

@@ -1,5 +1,6 @@
 // Copies arbitrary bytes as a template, with every statement refused, and stops at the first
-// report that breaks what the template processor promises about the bytes it copies.
+// report that breaks what the template processor promises about the bytes it copies, or that
+// differs from the report of the same bytes read one at a time.
 #include "report/report_sink.h"
 #include "report/tag_attributes.h"
 #include "report/template_processor.h"
@@ -83,6 +84,21 @@ void CheckAttribute(const std::string& startTag, const std::string& name)
     REQUIRE(joined == value);
 }
 
+// A block as the processor handed it over.
+struct Block
+{
+    // A table's start tag; for a label, the report from its last "<QUERY_LABEL" on.
+    std::string startTag;
+    std::string query;
+    // The length of the report at the hand-over, which says where the block's rows would stand.
+    std::size_t at = 0;
+};
+
+bool operator==(const Block& left, const Block& right)
+{
+    return left.startTag == right.startTag && left.query == right.query && left.at == right.at;
+}
+
 // A database that refuses every statement: the blocks read their tags and write nothing.
 class RefusingBlocks : public BlockWriter
 {
@@ -97,7 +113,7 @@ public:
         REQUIRE(EndsWith(m_report.Text(), startTag));
         for (const char* name : {"TableStatement=", "NameFields=", "ParamFields=", "ParamCaption="})
             CheckAttribute(startTag, name);
-        Take(query);
+        Take(startTag, query);
     }
 
     void WriteLabel(const std::string& query, ReportSink& sink) override
@@ -106,19 +122,19 @@ public:
         const std::string& text = m_report.Text();
         const std::size_t tag = text.rfind("<QUERY_LABEL");
         REQUIRE(tag != std::string::npos && text.find('>', tag) == text.size() - 1);
-        Take(query);
+        Take(text.substr(tag), query);
     }
 
+    std::vector<Block> blocks;
     // Every statement handed over, one after the other.
     std::string statements;
-    std::size_t blocks = 0;
 
 private:
-    void Take(const std::string& query)
+    void Take(const std::string& startTag, const std::string& query)
     {
         REQUIRE(query.find_first_of("\r\n") == std::string::npos);
+        blocks.push_back(Block{startTag, query, m_report.Text().size()});
         statements += query;
-        ++blocks;
     }
 
     const StringReportSink& m_report;
@@ -127,18 +143,29 @@ private:
 struct Copy
 {
     std::string report;
+    std::vector<Block> blocks;
     std::string statements;
-    std::size_t blocks = 0;
 };
 
-Copy CopyBytes(std::string_view bytes)
+Copy CopyFrom(TemplateSource& source)
 {
-    TemplateSource source(bytes);
     StringReportSink sink;
     RefusingBlocks blocks(sink);
     CopyTemplate(source, sink, blocks);
     REQUIRE(!source.Failed());
-    return Copy{sink.TakeText(), std::move(blocks.statements), blocks.blocks};
+    return Copy{sink.TakeText(), std::move(blocks.blocks), std::move(blocks.statements)};
+}
+
+Copy CopyBytes(std::string_view bytes)
+{
+    TemplateSource source(bytes);
+    return CopyFrom(source);
+}
+
+Copy CopyInPieces(std::string_view bytes, std::size_t pieceSize)
+{
+    TemplateSource source(bytes, pieceSize);
+    return CopyFrom(source);
 }
 
 }  // namespace
@@ -148,6 +175,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const Copy first = CopyBytes(input);
     REQUIRE(first.report.size() <= input.size());
+
+    // The processor copies plain runs straight from the source's buffer and examines the rest byte
+    // by byte. A skipped or an extra block keeps every count below, but a source of one byte per
+    // buffer, which leaves only the byte-by-byte path, gives another report or other blocks.
+    // Pieces of a few bytes end buffers inside pairs and start tags.
+    for (const std::size_t pieceSize : {std::size_t{1}, 2 + size % 7})
+    {
+        const Copy inPieces = CopyInPieces(input, pieceSize);
+        REQUIRE(inPieces.report == first.report);
+        REQUIRE(inPieces.blocks == first.blocks);
+    }
 
     // Only statements and their line breaks are left out; everything else keeps its order.
     ByteCounts inputCounts{};
@@ -168,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t firstTag = input.find('<');
     if (input.find("<QUERY_") == std::string_view::npos)
     {
-        REQUIRE(first.blocks == 0);
+        REQUIRE(first.blocks.empty());
         REQUIRE(first.report == input);
     }
     else if (firstTag != std::string_view::npos &&
@@ -176,14 +214,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              input.find('>', firstTag + 12) != std::string_view::npos)
     {
         // Nothing before the first "<" can hide a block that starts there.
-        REQUIRE(first.blocks >= 1);
+        REQUIRE(!first.blocks.empty());
     }
 
     // The report keeps every block with its statement left out, so copying it again finds the
-    // same blocks, empty, and changes nothing.
+    // same blocks in the same places, empty, and changes nothing.
     const Copy second = CopyBytes(first.report);
-    REQUIRE(second.blocks == first.blocks);
-    REQUIRE(second.statements.empty());
+    REQUIRE(second.blocks.size() == first.blocks.size());
+    for (std::size_t i = 0; i < second.blocks.size(); ++i)
+    {
+        REQUIRE(second.blocks[i].query.empty());
+        REQUIRE(second.blocks[i].startTag == first.blocks[i].startTag);
+        REQUIRE(second.blocks[i].at == first.blocks[i].at);
+    }
     REQUIRE(second.report == first.report);
     return 0;
 }
