@@ -139,7 +139,7 @@ struct AttributeCase
     std::string value;
 };
 
-TEST(TableBlock, ReadsAttributesOfTheStartTag)
+TEST(TagAttributes, ReadsAttributesOfTheStartTag)
 {
     const AttributeCase cases[] = {
         {"quoted", "<QUERY_TABLE TableStatement='border=1'>", "TableStatement=", "border=1"},
@@ -166,7 +166,7 @@ TEST(TableBlock, ReadsAttributesOfTheStartTag)
     }
 }
 
-TEST(TableBlock, SplitsListsKeepingEmptyItems)
+TEST(TagAttributes, SplitsListsKeepingEmptyItems)
 {
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"a", {"a"}},
