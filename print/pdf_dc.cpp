@@ -89,11 +89,11 @@ public:
         Flush();
         wxGtkPrinterDCImpl::SetLogicalFunction(function);
     }
-    void SetBackground(const wxBrush& brush) override
-    {
-        Flush();
-        wxGtkPrinterDCImpl::SetBackground(brush);
-    }
+    // GTK's printer DC paints the whole page, under what is drawn already, in the brush it is
+    // given; the HTML renderer sets the background of every cell with a background colour, which
+    // then filled the rest of the page. On the other DCs the brush is only what Clear() paints,
+    // and Clear() paints nothing on a page.
+    void SetBackground(const wxBrush& brush) override { m_backgroundBrush = brush; }
     void Clear() override
     {
         Flush();
@@ -140,6 +140,17 @@ protected:
     // glyph's box), or on a background of its own, is drawn at once as the base class does.
     void DoDrawRotatedText(const wxString& text, wxCoord x, wxCoord y, double angle) override
     {
+        // GTK's printer DC fills a text's own background at the page's origin, and the path of that
+        // fill takes the text there too, off the page: the words of a cell with a background colour
+        // vanished. The background is a rectangle drawn here, and the text goes on as plain text.
+        if (m_backgroundMode == wxBRUSHSTYLE_SOLID && angle == 0.0 && m_textBackgroundColour.IsOk())
+        {
+            DrawTextBackground(text, x, y);
+            m_backgroundMode = wxBRUSHSTYLE_TRANSPARENT;
+            DoDrawRotatedText(text, x, y, 0.0);
+            m_backgroundMode = wxBRUSHSTYLE_SOLID;
+            return;
+        }
         const bool plain = angle == 0.0 && m_backgroundMode != wxBRUSHSTYLE_SOLID && m_fontIndex != kNoFont &&
                            m_pango && m_textForegroundColour.IsOk() && !m_font.GetUnderlined() &&
                            !m_font.GetStrikethrough();
@@ -150,6 +161,21 @@ protected:
         // The base class's layout, which measures text too, now has the matrix it drew with.
         m_measuringMatrix = ShapingMatrix(angle);
         m_measuringStyle = kNoStyle;
+    }
+
+    void DrawTextBackground(const wxString& text, wxCoord x, wxCoord y)
+    {
+        wxCoord width = 0;
+        wxCoord height = 0;
+        DoGetTextExtent(text, &width, &height, nullptr, nullptr, nullptr);
+        const wxBrush brush = m_brush;
+        const wxPen pen = m_pen;
+        SetBrush(wxBrush(m_textBackgroundColour));
+        SetPen(*wxTRANSPARENT_PEN);
+        DoDrawRectangle(x, y, width, height);
+        SetBrush(brush);
+        if (pen.IsOk())
+            SetPen(pen);
     }
 
     void DoGetTextExtent(const wxString& string, wxCoord* width, wxCoord* height, wxCoord* descent,

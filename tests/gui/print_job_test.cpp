@@ -272,4 +272,35 @@ TEST_F(PrinterDialogChoice, AReportTooWideForThePaperIsAskedAboutOrFitted)
     }
 }
 
+// Cells with a background colour, as a table block's captions have them (ParamCaption='bgcolor=...').
+const char kColouredCells[] =
+    "<html><body><p>Before</p><table border=1 cellpadding=3>"
+    "<tr><td bgcolor=#e0e0e0>Caption1</td><td bgcolor=#e0e0e0>Caption2</td></tr>"
+    "<tr bgcolor=#ffe0e0><td>RowColoured</td><td style=\"background-color:#e0ffe0\">Styled</td></tr>"
+    "</table><p>After</p></body></html>";
+
+TEST_F(PrinterDialogChoice, CellBackgroundsStayInTheirCellsOnPaper)
+{
+    // GTK's printer DC painted a cell's background over the whole page, and drew the cell's words
+    // off the page: a grey page without its captions.
+    for (const PrintMethod method : {PrintMethod::Print, PrintMethod::Pdf})
+    {
+        SCOPED_TRACE(method == PrintMethod::Print ? "through the printer dialog" : "into a PDF file");
+        TempWorkingFolder folder;
+        const std::string pdf = folder.path() + "/coloured.pdf";
+        PrintToFile answer(pdf, {});
+        ReportPrinting* printing = CreatePrinting("Coloured", "", "");
+        EXPECT_TRUE(OutputReport(printing, method, "1", "", kColouredCells, {}, pdf));
+        delete printing;
+        SheetsOnceWritten(pdf, 1);
+        const std::vector<std::string> texts = PdfPageTexts(pdf);
+        ASSERT_EQ(texts.size(), 1u);
+        for (const char* word : {"Before", "Caption1", "Caption2", "RowColoured", "Styled", "After"})
+            EXPECT_NE(texts[0].find(word), std::string::npos) << word << " in:\n" << texts[0];
+        const double tinted = PdfPageShareDarkerThan(pdf, 1, 250);
+        EXPECT_GE(tinted, 0.0);
+        EXPECT_LT(tinted, 0.05);
+    }
+}
+
 }  // namespace

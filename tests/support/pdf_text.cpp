@@ -1,6 +1,7 @@
 #include "tests/support/pdf_text.h"
 
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -57,4 +58,27 @@ std::string PdfInfoField(const std::string& path, const std::string& field)
         at = end + 1;
     }
     return {};
+}
+
+double PdfPageShareDarkerThan(const std::string& path, int page, int level)
+{
+    const std::string number = std::to_string(page);
+    const std::string image =
+        Output("pdftoppm -q -gray -r 20 -f " + number + " -l " + number + " " + Quoted(path) + " 2>/dev/null");
+    // A binary PGM: "P5", width, height and the largest value, then one byte a pixel.
+    std::istringstream header(image);
+    std::string magic;
+    std::size_t width = 0, height = 0;
+    int largest = 0;
+    header >> magic >> width >> height >> largest;
+    if (magic != "P5" || largest != 255 || width == 0 || height == 0)
+        return -1;
+    const std::size_t pixels = width * height;
+    const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+    if (image.size() < start + pixels)
+        return -1;
+    std::size_t darker = 0;
+    for (std::size_t i = 0; i < pixels; ++i)
+        darker += static_cast<unsigned char>(image[start + i]) < level;
+    return static_cast<double>(darker) / static_cast<double>(pixels);
 }

@@ -9,3 +9,7 @@ std::vector<std::string> PdfPageTexts(const std::string& path);
 
 // One field of pdfinfo, such as "Pages" or "Title", without its label; empty when missing.
 std::string PdfInfoField(const std::string& path, const std::string& field);
+
+// The share of a page's pixels darker than level (0 black .. 255 white), the page drawn in grey
+// by pdftoppm at a low resolution; -1 when the page cannot be drawn.
+double PdfPageShareDarkerThan(const std::string& path, int page, int level);
