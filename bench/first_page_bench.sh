@@ -51,12 +51,10 @@ write_goods_reports "$sources" "$caption" "${sizes[*]}" 0
 declare -A figures   # "contender size" -> space-separated figures of the rounds
 declare -A broken=() # "contender size" -> what went wrong
 
-seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b - a) / 1e6}'; }
 # One HOME for every run, made in the first: its caches are there from then on, as a user's are.
 home=$tmp/home
 mkdir -p "$home"
-isolated=(env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR
-          HOME="$home")
+isolated+=(HOME="$home")
 
 # preview CONTENDER ROWS: one preview run in a folder of its own, its report left as $tmp/report-ROWS.html.
 preview() {
@@ -125,13 +123,7 @@ for round in $(seq "$rounds"); do
   done
 done
 
-declare -A med
-for key in "${!figures[@]}"; do med[$key]=$(median "${figures[$key]}"); done
-for key in "${!broken[@]}"; do med[$key]=''; done
-get() { echo "${med[$1 $2]:-}"; }
-fmt() { if [ -z "$2" ]; then echo n/a; else awk -v v="$2" "BEGIN {printf \"$1\", v}"; fi; }
-mib() { fmt %.0f "$(awk -v k="$1" 'BEGIN {if (k != "") print k / 1024}')"; }
-quotient() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b <= 0) print "n/a"; else printf "%.2f", a / b}'; }
+take_medians
 # KiB per row between the smallest and the largest table.
 per_row() {
   awk -v a="$(get "$1" "${sizes[0]}")" -v b="$(get "$1" "${sizes[-1]}")" -v n="$((sizes[-1] - sizes[0]))" \
@@ -156,8 +148,4 @@ done
 echo "   t/wk: time to the first page over wkhtmltopdf's time (goal: at most 0.15 at every size);"
 echo "   M/wk: peak memory over wkhtmltopdf's (goal: at most 1.00)"
 
-if [ ${#broken[@]} -gt 0 ]; then
-  echo
-  for key in "${!broken[@]}"; do echo "ERROR: $key rows: ${broken[$key]}" >&2; done
-  exit 1
-fi
+exit_if_broken

@@ -14,22 +14,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${REPORTPRINT_BENCH_BUILD:-$root/build-bench}
 statement='select id, name, qty, price, note from rows1m'
 
-if [ ! -x /usr/bin/time ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends time
-fi
-
+# shellcheck source=../scripts/lib/packages.sh
+source "$root/scripts/lib/packages.sh"
+install_packages time
 # shellcheck source=../scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
 # shellcheck source=../scripts/lib/mariadb.sh
 source "$root/scripts/lib/mariadb.sh"
+# shellcheck source=lib/goods.sh
+source "$root/bench/lib/goods.sh"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-bench-XXXXXX")
 trap 'stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
 
 echo "Building..."
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREPORTPRINT_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target reportprint >/dev/null
+build_release_program "$build" "$tmp/build.log"
 program=$build/reportprint
 # The flags are meant to be split into words.
 # shellcheck disable=SC2046
@@ -104,10 +102,7 @@ run_program() {
   fi
 }
 
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1}
-  END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b <= 0) print "n/a"; else printf "%.2fx", a / b}'; }
+ratio() { quotient "$1" "$2" %.2fx; }
 
 for round in $(seq "$rounds"); do
   echo "Round $round of $rounds..."
@@ -134,7 +129,7 @@ done
 declare -A sec mem
 for name in "${!seconds[@]}"; do
   sec[$name]=$(median "${seconds[$name]}")
-  mem[$name]=$(mib "$(median "${memory[$name]}")")
+  mem[$name]=$(mib "$(median "${memory[$name]}")" %.1f)
 done
 for name in "${!broken[@]}"; do
   sec[$name]='' mem[$name]=''

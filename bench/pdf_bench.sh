@@ -17,23 +17,13 @@ build=${REPORTPRINT_BENCH_BUILD:-$root/build-bench}
 sizes=(1000 5000 20000 50000)
 caption='Остатки на складе'
 
-missing=()
-command -v wkhtmltopdf >/dev/null || missing+=(wkhtmltopdf)
-command -v chromium >/dev/null || missing+=(chromium)
-command -v pdfinfo >/dev/null || missing+=(poppler-utils)
-[ -x /usr/bin/time ] || missing+=(time)
-pkg-config --exists pangocairo cairo-pdf || missing+=(libpango1.0-dev libcairo2-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  apt_install() {
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-  }
-  apt_install || { "${sudo[@]}" apt-get update -q && apt_install; }
-fi
-
+# shellcheck source=../scripts/lib/packages.sh
+source "$root/scripts/lib/packages.sh"
+install_packages wkhtmltopdf chromium poppler-utils time libpango1.0-dev libcairo2-dev
 # shellcheck source=../scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
+# shellcheck source=../scripts/lib/printing.sh
+source "$root/scripts/lib/printing.sh"
 # shellcheck source=../scripts/lib/mariadb.sh
 source "$root/scripts/lib/mariadb.sh"
 # shellcheck source=lib/goods.sh
@@ -72,11 +62,9 @@ measure() {
     broken[$name $n]="status $status: $(tail -n 2 "$tmp/out.log" | tr '\n' ' ')"
     return 1
   fi
-  record "$name" "$n" "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", (b - a) / 1e6}')"
+  record "$name" "$n" "$(seconds_between "$start" "$end")"
   record "$name peak" "$n" "$(tail -n 1 "$tmp/peak")"
 }
-
-isolated=(env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR)
 
 # reportprint NAME SETTINGS [ARGS...]: the program in the work folder; "localhost" goes through the
 # client library's default socket, set here to the private one.
@@ -87,8 +75,6 @@ reportprint() {
     timeout 900 "$program" -s localhost -u root -d bench -f "$settings" "$@"
 }
 
-pages_of() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
-
 for round in $(seq "$rounds"); do
   echo "Round $round of $rounds..."
   for n in "${sizes[@]}"; do
@@ -96,29 +82,19 @@ for round in $(seq "$rounds"); do
     reportprint generate "$n" "method2-$n.ini" || continue
     report=$(find "$work/temp" -maxdepth 1 -name '*.html' | head -n 1)
     if reportprint reportprint "$n" "method0-$n.ini" -o "$tmp/reportprint.pdf"; then
-      record pages "$n" "$(pages_of "$tmp/reportprint.pdf")"
+      record pages "$n" "$(pdf_pages "$tmp/reportprint.pdf")"
     fi
     if measure wkhtmltopdf "$n" timeout 900 wkhtmltopdf -q "$report" "$tmp/wkhtmltopdf.pdf"; then
-      record "wkhtmltopdf pages" "$n" "$(pages_of "$tmp/wkhtmltopdf.pdf")"
+      record "wkhtmltopdf pages" "$n" "$(pdf_pages "$tmp/wkhtmltopdf.pdf")"
     fi
     if measure chromium "$n" "${isolated[@]}" HOME="$chromium_home" timeout 900 chromium --headless --no-sandbox \
         --disable-gpu --print-to-pdf="$tmp/chromium.pdf" "file://$report"; then
-      record "chromium pages" "$n" "$(pages_of "$tmp/chromium.pdf")"
+      record "chromium pages" "$n" "$(pdf_pages "$tmp/chromium.pdf")"
     fi
   done
 done
 
-declare -A med
-for key in "${!figures[@]}"; do
-  med[$key]=$(median "${figures[$key]}")
-done
-for key in "${!broken[@]}"; do
-  med[$key]=''
-done
-get() { echo "${med[$1 $2]:-}"; }
-fmt() { if [ -z "$2" ]; then echo n/a; else awk -v v="$2" "BEGIN {printf \"$1\", v}"; fi; }
-mib() { fmt %.0f "$(awk -v k="$1" 'BEGIN {if (k != "") print k / 1024}')"; }
-quotient() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b <= 0) print "n/a"; else printf "%.2f", a / b}'; }
+take_medians
 
 echo
 echo "== reportprint --pdf, wkhtmltopdf and headless Chromium, 5-column cp1251 table, median of $rounds rounds"
@@ -151,10 +127,4 @@ for n in "${sizes[@]}"; do
   printf '%7s %9s %9s %10s %10s %7s\n' "$n" "$generate" "$part" "$per_page" "$loop" "$(quotient "$per_page" "$loop")"
 done
 
-if [ ${#broken[@]} -gt 0 ]; then
-  echo
-  for key in "${!broken[@]}"; do
-    echo "ERROR: $key rows: ${broken[$key]}" >&2
-  done
-  exit 1
-fi
+exit_if_broken

@@ -1,6 +1,9 @@
-# What the preview, first-page and PDF benchmarks share: a Release build of the program, the table
-# they read, their templates and settings, and how they keep and sum up their figures. Source it
-# after scripts/lib/mariadb.sh.
+# What the benchmarks share: a Release build of the program, the table the preview, first-page and
+# PDF benchmarks read, their templates and settings, and how they keep and sum up their figures.
+# Source it after scripts/lib/mariadb.sh.
+
+# A run's environment: no XDG folders inherited from the caller.
+isolated=(env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR)
 
 # build_release_program FOLDER LOG: builds reportprint in FOLDER (Release, no tests), the output
 # into LOG; on failure shows its end and exits.
@@ -72,3 +75,37 @@ record() {
 # median "FIGURES...": the median of space-separated figures; nothing for none.
 median() { tr ' ' '\n' <<<"$1" | { grep . || true; } | sort -g | awk '{v[NR] = $1}
   END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# seconds_between START END: the seconds from one microsecond count to another.
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b - a) / 1e6}'; }
+
+# take_medians: med[KEY], the median of the caller's figures[KEY], and none for a key of broken[].
+take_medians() {
+  declare -g -A med=()
+  local key
+  for key in "${!figures[@]}"; do med[$key]=$(median "${figures[$key]}"); done
+  for key in "${!broken[@]}"; do med[$key]=''; done
+}
+
+# get CONTENDER SIZE: the median taken of its figures.
+get() { echo "${med[$1 $2]:-}"; }
+
+# fmt FORMAT FIGURE: the figure in a printf format; n/a for none.
+fmt() { if [ -z "$2" ]; then echo n/a; else awk -v v="$2" "BEGIN {printf \"$1\", v}"; fi; }
+
+# mib KIB [FORMAT]: KiB as MiB, whole unless FORMAT says otherwise; n/a for none.
+mib() { fmt "${2:-%.0f}" "$(awk -v k="$1" 'BEGIN {if (k != "") print k / 1024}')"; }
+
+# quotient A B [FORMAT]: A / B, two decimals unless FORMAT says otherwise; n/a without both or
+# with B not above 0.
+quotient() { awk -v a="$1" -v b="$2" -v f="${3:-%.2f}" 'BEGIN {if (a == "" || b == "" || b <= 0) print "n/a"; else printf f, a / b}'; }
+
+# exit_if_broken: what went wrong in the runs of the caller's broken[], a line each, and exit 1;
+# nothing when nothing did.
+exit_if_broken() {
+  [ ${#broken[@]} -gt 0 ] || return 0
+  local key
+  echo
+  for key in "${!broken[@]}"; do echo "ERROR: $key rows: ${broken[$key]}" >&2; done
+  exit 1
+}
