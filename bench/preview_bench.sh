@@ -16,22 +16,13 @@ sizes=(5000 20000 50000)
 caption='Остатки на складе'
 title_suffix=' (предварительный просмотр)'
 
-missing=()
-command -v xdotool >/dev/null || missing+=(xdotool)
-command -v pdfinfo >/dev/null || missing+=(poppler-utils)
-command -v chromium >/dev/null || missing+=(chromium)
-[ -x /usr/bin/time ] || missing+=(time)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  apt_install() {
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-  }
-  apt_install || { "${sudo[@]}" apt-get update -q && apt_install; }
-fi
-
+# shellcheck source=../scripts/lib/packages.sh
+source "$root/scripts/lib/packages.sh"
+install_packages xdotool poppler-utils chromium time
 # shellcheck source=../scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
+# shellcheck source=../scripts/lib/printing.sh
+source "$root/scripts/lib/printing.sh"
 # shellcheck source=../scripts/lib/mariadb.sh
 source "$root/scripts/lib/mariadb.sh"
 # shellcheck source=lib/goods.sh
@@ -60,20 +51,15 @@ declare -A crashes=() # size -> rounds in which Chromium's renderer crashed
 
 # Kept quietly, unlike the shared record.
 record() { figures[$1 $2]+="$3 "; }
-seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b - a) / 1e6}'; }
 
 # new_run NAME: a fresh folder that is both the working folder and HOME of one run, so that GTK's
-# state and the "Print to File" output ($HOME/output.pdf) stay in it.
+# state and the "Print to File" output (output.pdf) stay in it.
 new_run() {
   run=$tmp/run-$1
   rm -rf "$run"
   mkdir -p "$run/temp"
   cp "$sources"/* "$run/"
 }
-
-# A run's environment: HOME in its folder, no XDG folders inherited from the caller.
-isolated=(env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME
-          -u XDG_RUNTIME_DIR)
 
 # launch SETTINGS: the program in the background in $run, under time and a 900 s timeout; sets
 # $started (microseconds), $timer (the time process) and $pid (the program itself).
@@ -93,15 +79,13 @@ launch() {
   done
 }
 
-# finish: waits for the program; sets $ended (microseconds) and $status.
-finish() {
+# wait_for_run: waits for the timed run of launch; sets $ended (microseconds) and $status.
+wait_for_run() {
   status=0
   wait "$timer" || status=$?
   ended=${EPOCHREALTIME/[^0-9]/}
   pid=
 }
-
-visible() { [[ $'\n'$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)$'\n' == *$'\n'$1$'\n'* ]]; }
 
 why() { echo "status $status; error.log: $(tail -n 1 "$run/error.log" 2>/dev/null || echo '(none)');" \
   "stderr: $(grep -v -e D-Bus -e '^$' "$run/stderr" | tail -n 2 | tr '\n' ' ')"; }
@@ -120,9 +104,9 @@ run_preview() {
       press_key "$w" Escape 2>/dev/null || break
       for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.01 || break; done
     done
-    finish
+    wait_for_run
   else
-    finish
+    wait_for_run
     broken[preview $n]="no preview window: $(why)"
     return
   fi
@@ -159,7 +143,7 @@ run_chromium() {
     chromium --headless --no-sandbox --disable-gpu --print-to-pdf="$tmp/chromium.pdf" \
     "file://$tmp/report-$n.html" >"$tmp/chromium.log" 2>&1 || status=$?
   end=${EPOCHREALTIME/[^0-9]/}
-  pages=$(pdfinfo "$tmp/chromium.pdf" 2>/dev/null | sed -n 's/^Pages: *//p' || true)
+  pages=$(pdf_pages "$tmp/chromium.pdf")
   if [ "$status" = 0 ] && [ -z "$pages" ] && [ "$(dumps)" -gt "$before" ]; then
     crashes[$n]=$((${crashes[$n]:-0} + 1))
   elif [ "$status" != 0 ] || [ -z "$pages" ]; then
@@ -174,31 +158,19 @@ run_chromium() {
 
 # run_print ROWS: one direct print answered with "Print to File".
 run_print() {
-  local n=$1 w shown confirmed='' attempts=0 pages
+  local n=$1 w shown confirmed attempts pages
   new_run "print-$n"
   launch "method1-$n.ini"
   if ! w=$(window_named "$pid" Print 600); then
-    finish
+    wait_for_run
     broken[print $n]="no printer dialog: $(why)"
     return
   fi
   shown=${EPOCHREALTIME/[^0-9]/}
-  # Under a bare Xvfb no printer is selected, and the list fills after the dialog is shown. A Tab
-  # selects the first printer only once it is listed, and more Tabs would wander to Cancel; a
-  # click on the first row does nothing until the row is there, so the click and Return are
-  # repeated until the dialog goes away.
-  while ((attempts < 60)) && visible "$w"; do
-    xdotool mousemove --window "$w" 83 86 click 1 2>/dev/null || break
-    attempts=$((attempts + 1))
-    confirmed=${EPOCHREALTIME/[^0-9]/}
-    press_key "$w" Return 2>/dev/null || break
-    for _ in $(seq 50); do
-      visible "$w" || break
-      sleep 0.01
-    done
-  done
-  finish
-  pages=$(pdfinfo "$run/output.pdf" 2>/dev/null | sed -n 's/^Pages: *//p' || true)
+  print_to_file "$pid" "$w" || true
+  confirmed=$PRESSED_AT attempts=$PRESSES
+  wait_for_run
+  pages=$(pdf_pages "$run/output.pdf")
   if [ "$status" != 0 ] || [ -z "$pages" ]; then
     broken[print $n]="pages '$pages' after $attempts confirmations: $(why)"
     return
@@ -221,16 +193,7 @@ for round in $(seq "$rounds"); do
   rm -rf "$tmp"/run-*
 done
 
-declare -A med
-for key in "${!figures[@]}"; do
-  med[$key]=$(median "${figures[$key]}")
-done
-for key in "${!broken[@]}"; do
-  med[$key]=''
-done
-get() { echo "${med[$1 $2]:-}"; }
-fmt() { if [ -z "$2" ]; then echo n/a; else awk -v v="$2" "BEGIN {printf \"$1\", v}"; fi; }
-quotient() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN {if (a == "" || b == "" || b <= 0) print "n/a"; else printf f, a / b}'; }
+take_medians
 # Time per row at the largest size over time per row at the smallest.
 growth() {
   local small=${sizes[0]} large=${sizes[-1]}
@@ -247,7 +210,7 @@ printf '%7s %8s %7s %9s %9s %8s | %8s %7s %7s %6s %6s\n' rows preview mapped "pe
 for n in "${sizes[@]}"; do
   printf '%7s %8s %7s %9s %9s %8s | %8s %7s %7s %6s %6s\n' "$n" \
     "$(fmt %.3f "$(get preview "$n")")" "$(fmt %.3f "$(get mapped "$n")")" \
-    "$(fmt %.1f "$(awk -v k="$(get peak "$n")" 'BEGIN {if (k != "") print k / 1024}')")" \
+    "$(mib "$(get peak "$n")" %.1f)" \
     "$(fmt %.3f "$(get chromium "$n")")${crashes[$n]:+!}" \
     "${crashes[$n]:+<}$(quotient "$(get preview "$n")" "$(get chromium "$n")" '%.3f')" \
     "$(fmt %.3f "$(get print "$n")")" "$(fmt %.3f "$(get dialog "$n")")" \
@@ -269,10 +232,4 @@ for key in "${!figures[@]}"; do
     echo "NOTE: the printer dialog of ${key#* } rows needed several confirmations: ${figures[$key]}" >&2
   fi
 done
-if [ ${#broken[@]} -gt 0 ]; then
-  echo
-  for key in "${!broken[@]}"; do
-    echo "ERROR: $key rows: ${broken[$key]}" >&2
-  done
-  exit 1
-fi
+exit_if_broken

@@ -7,8 +7,7 @@ program=$(realpath "$1")
 templates=$(realpath "$(dirname "$0")/../data/templates")
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
-: "${REPORTPRINT_TEST_DB_PORT:?the batch tests need the test database of scripts/test}"
-connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Rep0rt-pass -d reportprint_test)
+use_test_database
 
 # batch_run ARGS...: the program in $dir with no display at all, under a UTF-8 locale, ended
 # after 30 s at the latest; sets $status.
@@ -18,26 +17,25 @@ batch_run() {
   status=$?
 }
 
-# settings LINES...: report.ini of the lines and a temp folder.
-settings() {
+# settings_as_is LINES...: report.ini of the lines, their bytes unconverted, and a temp folder.
+settings_as_is() {
   printf '%s\r\n' "$@" >"$dir/report.ini"
   mkdir -p "$dir/temp"
 }
 
 report_file() { ls "$dir"/temp/*.html 2>/dev/null | head -n 1; }
-logged() { cut -c 27- "$dir/error.log" 2>/dev/null; }
 
 # check_run EXPECTED_STATUS: fails when the status differs or the password shows anywhere.
 check_run() {
   if [ "$status" != "$1" ]; then fail "exit status $status, not $1: $(head -c 300 "$dir.err")"; return 1; fi
-  if grep -q -r -F Rep0rt-pass "$dir" "$dir.out" "$dir.err" --exclude=report.ini 2>/dev/null; then
+  if grep -q -r -F "$reporter_password" "$dir" "$dir.out" "$dir.err" --exclude=report.ini 2>/dev/null; then
     fail "the password was written"; return 1
   fi
   return 0
 }
 
 new_case "a good generate-only run writes the exact report and ends with 0"
-settings PrintMetod=2 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
+settings_as_is PrintMetod=2 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
 batch_run "${connection[@]}" -f report.ini
 if check_run 0; then
   if ! cmp -s "$(report_file)" "$templates/stock/expected.html"; then fail "report differs"
@@ -46,14 +44,14 @@ if check_run 0; then
 fi
 
 new_case "a settings file with a UTF-8 byte order mark runs as without it"
-settings $'\xef\xbb\xbfPrintMetod=2' CaptionWindow=c "TemplateFile=$templates/stock/template.html"
+settings_as_is $'\xef\xbb\xbfPrintMetod=2' CaptionWindow=c "TemplateFile=$templates/stock/template.html"
 batch_run "${connection[@]}" -f report.ini
 if check_run 0; then
   if ! cmp -s "$(report_file)" "$templates/stock/expected.html"; then fail "report differs"; else pass; fi
 fi
 
 new_case "a refused statement leaves the report complete and ends with 1"
-settings PrintMetod=2 CaptionWindow=c "TemplateFile=$templates/edge_blocks/template.html"
+settings_as_is PrintMetod=2 CaptionWindow=c "TemplateFile=$templates/edge_blocks/template.html"
 batch_run "${connection[@]}" -f report.ini
 reason="MySQL error 1146: Table 'reportprint_test.no_such_table' doesn't exist"
 if check_run 1; then
@@ -64,7 +62,7 @@ if check_run 1; then
 fi
 
 new_case "a refused login says why on stderr and in error.log, and ends with 255"
-settings PrintMetod=2 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
+settings_as_is PrintMetod=2 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
 batch_run -s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Wr0ng-secret -d reportprint_test -f report.ini
 expected="ERROR CONNECT: Server=127.0.0.1,Port=$REPORTPRINT_TEST_DB_PORT,User=reporter,DataBase=reportprint_test
 MySQL error 1045: Access denied for user 'reporter'@'localhost' (using password: YES)"
@@ -77,7 +75,7 @@ if check_run 255; then
 fi
 
 new_case "a missing template is named and ends with 255"
-settings PrintMetod=2 CaptionWindow=c TemplateFile=absent.html
+settings_as_is PrintMetod=2 CaptionWindow=c TemplateFile=absent.html
 batch_run "${connection[@]}" -f report.ini
 if check_run 255; then
   if [ "$(logged)" != "Not exists file absent.html" ] || [ "$(cat "$dir.err")" != "Not exists file absent.html" ]; then
@@ -94,7 +92,7 @@ if check_run 255; then
 fi
 
 new_case "a preview needs a display, and the message says what works without one"
-settings PrintMetod=0 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
+settings_as_is PrintMetod=0 CaptionWindow=c "TemplateFile=$templates/stock/template.html"
 batch_run "${connection[@]}" -f report.ini
 if check_run 255; then
   if ! grep -q "PrintMetod=2" "$dir.err" || ! grep -q -e "-o ФАЙЛ (--pdf=ФАЙЛ)" "$dir.err"; then fail "stderr: $(cat "$dir.err")"
@@ -120,7 +118,7 @@ printf '[client]\nuser=secure\npassword=Secure-pass\nssl-ca=%s\nssl-verify-serve
   "$REPORTPRINT_TEST_TLS_DIR/ca.pem" >"$dir/my.cnf"
 chmod 0600 "$dir/my.cnf"
 printf "<QUERY_LABEL>select current_user(), variable_value <> '' from information_schema.session_status where variable_name = 'Ssl_cipher'</QUERY_LABEL>" >"$dir/tls.html"
-settings PrintMetod=2 CaptionWindow=c TemplateFile=tls.html
+settings_as_is PrintMetod=2 CaptionWindow=c TemplateFile=tls.html
 batch_run --defaults-file=my.cnf -s 127.0.0.1 -p "$REPORTPRINT_TEST_TLS_PORT" -d reportprint_test -f report.ini
 if check_run 0; then
   if [ "$(cat "$(report_file)")" != "${report_text:=<QUERY_LABEL><label>secure@%|1</label></QUERY_LABEL>}" ]; then
@@ -137,7 +135,7 @@ large_template() {
 
 new_case "under a pseudo-terminal the progress line ends with the final count"
 large_template
-settings PrintMetod=2 CaptionWindow=c TemplateFile=large.html
+settings_as_is PrintMetod=2 CaptionWindow=c TemplateFile=large.html
 (cd "$dir" && env -u DISPLAY LC_ALL=C.UTF-8 timeout 60 script -q -e -c "$(printf '%q ' "$program" "${connection[@]}" -f report.ini)" \
   /dev/null >"$dir.out" 2>&1)
 status=$?
@@ -148,23 +146,23 @@ else pass; fi
 
 new_case "with a display the good run keeps its progress dialog and ends with 0"
 large_template
-settings PrintMetod=2 CaptionWindow=c TemplateFile=large.html
+settings_as_is PrintMetod=2 CaptionWindow=c TemplateFile=large.html
 start "${connection[@]}" -f report.ini
 if window_named "$pid" "Запись результата в файл" 30 >/dev/null; then
   # Under the sanitizers the five columns of two million rows take longer than 20 s.
-  finish 120
+  wait_for_exit 120
   if [ "$status" != 0 ]; then fail "exit status $status"
   elif [ -z "$(report_file)" ]; then fail "no report"
   else pass; fi
 else
-  finish
+  wait_for_exit
   fail "no progress dialog (status $status)"
 fi
 
 new_case "a UTF-8 report names its parameter in the title, header and text of its PDF, and keeps its characters"
 printf '<html><head><meta charset="utf-8"></head><body><p>Zoë Ёрш № ${INVOICE}</p>%s</body></html>' \
   "<QUERY_LABEL>select name from wide where id in (3, 4) order by id</QUERY_LABEL>" >"$dir/utf8.html"
-settings PrintMetod=0 'CaptionWindow=Счёт ${INVOICE} R&D' 'HeaderTemplate=<b>Счёт № ${INVOICE}</b> Zoë' \
+settings_as_is PrintMetod=0 'CaptionWindow=Счёт ${INVOICE} R&D' 'HeaderTemplate=<b>Счёт № ${INVOICE}</b> Zoë' \
   'FooterTemplate=Стр. @PAGENUM@ из @PAGESCNT@' TemplateFile=utf8.html
 batch_run "${connection[@]}" -f report.ini -P INVOICE=17 -o utf8.pdf
 if check_run 0; then

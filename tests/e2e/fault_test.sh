@@ -5,8 +5,7 @@ set -u
 program=$(realpath "$1")
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
-: "${REPORTPRINT_TEST_DB_PORT:?the fault tests need the test database of scripts/test}"
-connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Rep0rt-pass -d reportprint_test)
+use_test_database
 
 new_case "Cancel in the window of a waiting statement abandons it and the run goes on"
 printf '<p><QUERY_LABEL>select sleep(60)</QUERY_LABEL><QUERY_LABEL>select 42</QUERY_LABEL>' >"$dir/t.html"
@@ -15,9 +14,9 @@ mkdir "$dir/temp"
 start "${connection[@]}" -f report.ini
 if w=$(window_named "$pid" "Выполнение запроса" 20); then
   press_key "$w" Escape
-  finish
+  wait_for_exit
   report_file=$(ls "$dir"/temp/*.html 2>/dev/null | head -n 1)
-  errors=$(cut -c 27- "$dir/error.log" 2>/dev/null | tr '\n' '|')
+  errors=$(logged | tr '\n' '|')
   if [ "$status" = 137 ]; then fail "the run did not end after Cancel"
   elif [ "$status" != 1 ]; then fail "exit status $status, not 1 for a report with a refused statement"
   elif [ "$(cat "$report_file" 2>/dev/null)" != '<p><QUERY_LABEL></QUERY_LABEL><QUERY_LABEL><label>42</label></QUERY_LABEL>' ]; then
@@ -53,7 +52,7 @@ else
   new_case "a PDF of a report too large for the memory left is refused, with the reason in error.log and 255"
   large_report
   start_limited 600000 "${connection[@]}" -f report.ini -o large.pdf
-  finish
+  wait_for_exit
   if [ "$status" != 255 ]; then fail "exit status $status: $(tail -n 2 "$dir.err")"
   elif ! grep -q "$reason" "$dir/error.log" 2>/dev/null; then fail "error.log: $(cat "$dir/error.log" 2>/dev/null)"
   elif grep -q -i unhandled "$dir.err"; then fail "stderr: $(cat "$dir.err")"
@@ -70,12 +69,12 @@ else
   done
   if box=$(window_named "$pid" c 30); then
     press_key "$box" Return
-    finish
+    wait_for_exit
     if [ "$status" != 255 ]; then fail "exit status $status: $(tail -n 2 "$dir.err")"
     elif grep -q -i unhandled "$dir.err"; then fail "stderr: $(cat "$dir.err")"
     else pass; fi
   else
-    finish
+    wait_for_exit
     fail "no message box (status $status): $(tail -n 2 "$dir.err")"
   fi
 fi

@@ -3,6 +3,8 @@
 # Source after setting $program; needs DISPLAY.
 # shellcheck source=../../scripts/lib/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
+# shellcheck source=../../scripts/lib/printing.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/printing.sh"
 : "${DISPLAY:?the program tests need an X server}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-program-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -12,6 +14,16 @@ passes=0
 fail() { echo "FAIL: $case_name: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $case_name"; passes=$((passes + 1)); }
 
+# The password of the reporter, the user of the test database (tests/data/fixture.sql).
+reporter_password=Rep0rt-pass
+
+# use_test_database: sets $connection, the program's arguments that log in to the test database
+# of scripts/test as the reporter; ends the script when that server is not named.
+use_test_database() {
+  : "${REPORTPRINT_TEST_DB_PORT:?$(basename "$0") needs the test database of scripts/test}"
+  connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a "$reporter_password" -d reportprint_test)
+}
+
 # new_case NAME: a fresh, empty working folder in $dir.
 new_case() {
   case_name=$1
@@ -19,20 +31,29 @@ new_case() {
   mkdir -p "$dir"
 }
 
+# in_cp1251 FILE: standard input, written to $dir/FILE in Windows-1251.
+in_cp1251() { iconv -f utf-8 -t cp1251 >"$dir/$1"; }
+
+# settings LINES...: report.ini of the lines (UTF-8 here, Windows-1251 in the file) and a temp folder.
+settings() {
+  printf '%s\r\n' "$@" | in_cp1251 report.ini
+  mkdir -p "$dir/temp"
+}
+
+# logged: the lines of the case's error.log without their timestamps.
+logged() { cut -c 27- "$dir/error.log" 2>/dev/null; }
+
 # start ARGS...: the program in the background in $dir, its pid in $pid.
 start() {
   (cd "$dir" && exec "$program" "$@" >"$dir.out" 2>"$dir.err") &
   pid=$!
 }
 
-# The visible top-level windows of the program.
-windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
-
 # wait_for_window SECONDS: true once the program shows a window.
 wait_for_window() {
   local deadline=$((SECONDS + $1))
   while ((SECONDS < deadline)); do
-    [ -n "$(windows)" ] && return 0
+    [ -n "$(windows_of "$pid")" ] && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
@@ -45,19 +66,33 @@ answered_run() {
   shown=0
   if wait_for_window "${1:-20}"; then
     sleep 0.5
-    shown=$(windows | wc -l)
+    shown=$(windows_of "$pid" | wc -l)
     answer_windows "$pid"
   fi
-  finish
+  wait_for_exit
 }
 
-# finish [SECONDS]: waits for the program (killing it after SECONDS, 20 by default) and sets $status.
-finish() {
+# wait_for_exit [SECONDS]: waits for the program (killing it after SECONDS, 20 by default) and
+# sets $status.
+wait_for_exit() {
   local deadline=$((SECONDS + ${1:-20}))
   while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
   kill -9 "$pid" 2>/dev/null
   wait "$pid"
   status=$?
+}
+
+# print_from_preview WINDOW: prints from the program's preview window to "Print to File" (Return
+# on the page prints, as the print button does), and waits until the PDF is complete and the
+# progress window has gone with the last page. Fails when no printer dialog shows.
+print_from_preview() {
+  local dialog deadline
+  press_key "$1" Return
+  dialog=$(window_named "$pid" Print) || return 1
+  print_to_file "$pid" "$dialog"
+  wait_for_pdf "$dir/output.pdf"
+  deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)) && [ "$(windows_of "$pid" | wc -l)" -gt 1 ]; do sleep 0.1; done
 }
 
 timestamp='(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}: '
@@ -72,4 +107,3 @@ expect() {
   elif [ -n "$files" ]; then fail "files were written: $files"
   else pass; fi
 }
-

@@ -8,17 +8,8 @@ program=$(realpath "$1")
 artifacts=${2:-}
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
-: "${REPORTPRINT_TEST_DB_PORT:?the PDF tests need the test database of scripts/test}"
+use_test_database
 [ -n "$artifacts" ] && mkdir -p "$artifacts"
-connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Rep0rt-pass -d reportprint_test)
-
-in_cp1251() { iconv -f utf-8 -t cp1251 >"$dir/$1"; }
-
-# settings LINES...: report.ini of the lines (UTF-8 here, Windows-1251 in the file) and a temp folder.
-settings() {
-  printf '%s\r\n' "$@" | in_cp1251 report.ini
-  mkdir -p "$dir/temp"
-}
 
 # numbered_template ROWS: a table with a caption row over ROWS rows "строка 1" to "строка ROWS".
 numbered_template() {
@@ -44,15 +35,12 @@ run() {
   status=$?
 }
 
-pages() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
 page_size() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Page size: *\([0-9.]* x [0-9.]*\) pts.*/\1/p'; }
-page_text() { pdftotext -q -layout -f "$2" -l "$2" "$1" - 2>/dev/null; }
-logged() { cut -c 27- "$dir/error.log" 2>/dev/null; }
 
 # check_numbered PDF ROWS: every page says "k из N" with N the page count, and every row is there.
 check_numbered() {
   local pdf=$1 rows=$2 count page missing=0 n text
-  count=$(pages "$pdf")
+  count=$(pdf_pages "$pdf")
   if [ -z "$count" ]; then echo "no PDF: $(head -c 300 "$dir.err")"; return 1; fi
   for ((page = 1; page <= count; page++)); do
     page_text "$pdf" "$page" | grep -q "^ *Страница $page из $count\$" || { echo "footer of page $page of $count"; return 1; }
@@ -77,7 +65,7 @@ for method in 0 1 2; do
   why=$(check_numbered "$dir/report.pdf" 300)
   if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
   elif [ -n "$why" ]; then fail "$why"
-  elif [ "$(pages "$dir/report.pdf")" -lt 3 ]; then fail "only $(pages "$dir/report.pdf") pages"
+  elif [ "$(pdf_pages "$dir/report.pdf")" -lt 3 ]; then fail "only $(pdf_pages "$dir/report.pdf") pages"
   elif [ -n "$(ls -A "$dir/temp")" ]; then fail "report files: $(ls "$dir/temp")"
   elif [ -s "$dir.err" ]; then fail "stderr: $(head -c 300 "$dir.err")"
   else pass; fi
@@ -103,7 +91,7 @@ leftover=$(left_behind)
 if [ "$shown_status" != 0 ] || [ "$status" != 0 ]; then fail "exit status $shown_status / $status: $(head -c 300 "$dir.err")"
 elif [ -n "$leftover" ]; then fail "left running: $(for p in $leftover; do cat "${p%/environ}/cmdline" | tr '\0' ' '; echo; done)"
 elif ! cmp -s <(pdftotext -q -layout "$dir/shown.pdf" -) <(pdftotext -q -layout "$dir/headless.pdf" -); then
-  fail "the pages differ: $(pages "$dir/shown.pdf") and $(pages "$dir/headless.pdf") pages"
+  fail "the pages differ: $(pdf_pages "$dir/shown.pdf") and $(pdf_pages "$dir/headless.pdf") pages"
 elif [ "$(pdftotext -q -bbox "$dir/shown.pdf" - | grep -c '<word')" != "$(pdftotext -q -bbox "$dir/headless.pdf" - | grep -c '<word')" ]; then
   fail "the words differ"
 elif [ "$(ls "$dir/temp" | grep -c '\.html$')" != 2 ]; then fail "report files: $(ls "$dir/temp")"
@@ -121,7 +109,7 @@ deadline=$((SECONDS + 60))
 while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null && [ -z "$(ls "$dir" | grep '^report\.pdf\.')" ]; do sleep 0.05; done
 server=$(left_behind | grep -v "^/proc/$pid/" | head -n 1)
 kill -TERM "$pid"
-finish
+wait_for_exit
 # The server gets its own SIGTERM as the program dies of the signal; it takes a moment to go.
 deadline=$((SECONDS + 10))
 while ((SECONDS < deadline)) && [ -n "$(left_behind)" ]; do sleep 0.05; done
@@ -191,8 +179,8 @@ numbered_settings PrintMetod=0 NotCreateTempFile=1
 run -f report.ini -o plain.pdf
 numbered_settings PrintMetod=0 NotCreateTempFile=1 RepeatCaptions=1
 run -f report.ini -o repeated.pdf
-plain=$(pages "$dir/plain.pdf")
-repeated=$(pages "$dir/repeated.pdf")
+plain=$(pdf_pages "$dir/plain.pdf")
+repeated=$(pdf_pages "$dir/repeated.pdf")
 captioned() { pdftotext -q -layout "$1" - | grep -c "Номер *Наименование строки"; }
 why=$(check_numbered "$dir/repeated.pdf" 400)
 if [ "$status" != 0 ] || [ -z "$plain" ] || [ -z "$repeated" ]; then fail "exit status $status, pages $plain / $repeated"
@@ -250,7 +238,7 @@ elif page_text "$dir/cut.pdf" 1 | grep -q "Столбец12"; then fail "nothing
 elif [ "$cut_log" != "The report is wider than the page and is cut off at its right edge in cut.pdf (FitToWidth=1 fits it to the page)" ]; then
   fail "error.log: $cut_log"
 elif [ -e "$dir/error.log" ]; then fail "error.log when fitted: $(logged)"
-elif [ "$(pages "$dir/fitted.pdf")" != 1 ]; then fail "$(pages "$dir/fitted.pdf") pages"
+elif [ "$(pdf_pages "$dir/fitted.pdf")" != 1 ]; then fail "$(pdf_pages "$dir/fitted.pdf") pages"
 else pass; fi
 [ -n "$artifacts" ] && cp "$dir/fitted.pdf" "$artifacts/fit-to-width.pdf"
 
@@ -264,10 +252,10 @@ numbered_settings PrintMetod=0
 start "${connection[@]}" -f report.ini -o report.pdf
 shown=0
 while kill -0 "$pid" 2>/dev/null; do
-  [ -n "$(windows)" ] && shown=$((shown + 1))
+  [ -n "$(windows_of "$pid")" ] && shown=$((shown + 1))
   sleep 0.05
 done
-finish
+wait_for_exit
 if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
 elif [ "$shown" != 0 ]; then fail "windows were shown"
 elif ! pdftotext -q "$dir/report.pdf" - | grep -q "строка 400"; then fail "rows missing"

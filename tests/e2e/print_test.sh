@@ -8,19 +8,12 @@ program=$(realpath "$1")
 artifacts=${2:-}
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
-: "${REPORTPRINT_TEST_DB_PORT:?the print tests need the test database of scripts/test}"
+use_test_database
 [ -n "$artifacts" ] && mkdir -p "$artifacts"
-connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Rep0rt-pass -d reportprint_test)
 title_suffix=' (предварительный просмотр)'
 
-# in_cp1251 FILE: standard input, written to $dir/FILE in Windows-1251.
-in_cp1251() { iconv -f utf-8 -t cp1251 >"$dir/$1"; }
-
 # report SETTINGS: report.ini from the given lines plus the template stock.html, and a temp folder.
-report() {
-  printf '%s\r\n' "$@" "TemplateFile=stock.html" | in_cp1251 report.ini
-  mkdir -p "$dir/temp"
-}
+report() { settings "$@" "TemplateFile=stock.html"; }
 
 stock_template() {
   in_cp1251 stock.html <<'HTML'
@@ -38,20 +31,17 @@ long_template() {
 HTML
 }
 
-# print_to_file: answers the GTK printer dialog with its "Print to File" printer (the first row of
-# the printer list, selected by nothing under a bare X server) and the default file, $HOME/output.pdf.
-print_to_file() {
+# answer_printer: answers the printer dialog of the program with "Print to File" and the default
+# file, output.pdf in the case's folder (HOME and the working folder both).
+answer_printer() {
   local w
   w=$(window_named "$pid" Print) || { fail "no printer dialog"; return 1; }
-  sleep 1
-  xdotool mousemove --window "$w" 83 86 click 1
-  sleep 0.5
-  press_key "$w" Return
+  print_to_file "$pid" "$w"
 }
 
-# page_text PAGE: the text of one page of the printed PDF.
-page_text() { pdftotext -q -layout -f "$1" -l "$1" "$dir/output.pdf" - 2>/dev/null; }
-pages() { pdfinfo "$dir/output.pdf" 2>/dev/null | sed -n 's/^Pages: *//p'; }
+# printed_page PAGE, printed_pages: the text of one page, and the page count, of the printed PDF.
+printed_page() { page_text "$dir/output.pdf" "$1"; }
+printed_pages() { pdf_pages "$dir/output.pdf"; }
 
 run_printer() { HOME=$dir start "$@"; }
 
@@ -61,17 +51,16 @@ report PrintMetod=0 "CaptionWindow=Остатки" "HeaderTemplate=<b>@PAGENUM@ 
   "FooterTemplate=Страница @PAGENUM@ из @PAGESCNT@"
 start "${connection[@]}" -f report.ini
 if w=$(window_named "$pid" "Остатки${title_suffix}"); then
-  sleep 1.5
-  [ -n "$artifacts" ] && import -window "$w" "$artifacts/preview-first-page.png" 2>/dev/null
+  [ -n "$artifacts" ] && picture_of_page "$w" "$artifacts/preview-first-page.png"
   geometry=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')
-  press_key "$w" Escape
-  finish
+  press_until_gone "$pid" "$w" Escape
+  wait_for_exit
   if [ "$status" != 0 ]; then fail "exit status $status"
   elif [ "$geometry" != 650x500 ]; then fail "window of $geometry"
   elif [ "$(ls "$dir/temp" | grep -c '\.html$')" != 1 ]; then fail "report files: $(ls "$dir/temp")"
   else pass; fi
 else
-  finish
+  wait_for_exit
   fail "no preview window (status $status): $(head -c 300 "$dir.err")"
 fi
 
@@ -80,15 +69,14 @@ stock_template
 report PrintMetod=0 "CaptionWindow=" NotCreateTempFile=1
 start "${connection[@]}" -f report.ini
 if w=$(window_named "$pid" "$title_suffix"); then
-  sleep 0.5
-  press_key "$w" Escape
-  finish
+  press_until_gone "$pid" "$w" Escape
+  wait_for_exit
   if [ "$status" != 0 ]; then fail "exit status $status"
   elif [ -n "$(ls -A "$dir/temp")" ]; then fail "report files: $(ls "$dir/temp")"
   else pass; fi
 else
-  finish
-  fail "no preview window named with the suffix alone: $(for w in $(windows); do xdotool getwindowname "$w"; done)"
+  wait_for_exit
+  fail "no preview window named with the suffix alone: $(for w in $(windows_of "$pid"); do xdotool getwindowname "$w"; done)"
 fi
 
 # Every page: the header in bold with both numbers, a placeholder written twice, two misspelt ones
@@ -101,16 +89,16 @@ print_case() {
     "HeaderTemplate=<b>@PAGENUM@ / @PAGESCNT@</b> (@PAGENUM@) @PAGENUN@ @PAGECNT@" \
     "FooterTemplate=<i>Страница @PAGENUM@ из @PAGESCNT@</i>" "$@"
   run_printer "${connection[@]}" -f report.ini
-  print_to_file
+  answer_printer
 }
 
 check_long_print() {
   local rows=$1 count page text missing=0 n
-  count=$(pages)
+  count=$(printed_pages)
   if [ "$status" != 0 ]; then fail "exit status $status"; return; fi
   if [ -z "$count" ] || [ "$count" -lt 2 ]; then fail "pages: '$count' $(head -c 300 "$dir.err")"; return; fi
   for ((page = 1; page <= count; page++)); do
-    text=$(page_text "$page")
+    text=$(printed_page "$page")
     if ! grep -q "^ *$page / $count ($page) @PAGENUN@ @PAGECNT@" <<<"$text"; then fail "header of page $page: $(head -3 <<<"$text")"; return; fi
     if ! grep -q "Страница $page из $count" <<<"$text"; then fail "footer of page $page"; return; fi
   done
@@ -124,13 +112,13 @@ check_long_print() {
 
 new_case "a direct print of several pages to PDF numbers every page and loses no row"
 print_case 150
-finish
+wait_for_exit
 check_long_print 150
 [ -n "$artifacts" ] && [ -f "$dir/output.pdf" ] && cp "$dir/output.pdf" "$artifacts/direct-print.pdf"
 
 new_case "a direct print from memory writes no report file"
 print_case 150 NotCreateTempFile=1
-finish
+wait_for_exit
 check_long_print 150
 [ -n "$(ls -A "$dir/temp")" ] && fail "report files: $(ls "$dir/temp")"
 
@@ -139,24 +127,16 @@ long_template 60
 report PrintMetod=0 "CaptionWindow=Из просмотра" "FooterTemplate=@PAGENUM@ / @PAGESCNT@"
 run_printer "${connection[@]}" -f report.ini
 if w=$(window_named "$pid" "Из просмотра${title_suffix}"); then
-  sleep 1
-  # The print button is the first of the control bar, at its left end.
-  xdotool mousemove --window "$w" 50 22 click 1
-  print_to_file
-  deadline=$((SECONDS + 30))
-  while [ ! -s "$dir/output.pdf" ] && ((SECONDS < deadline)); do sleep 0.2; done
-  sleep 1
+  print_from_preview "$w" || fail "no printer dialog"
   still_open=$(window_named "$pid" "Из просмотра${title_suffix}" 5)
-  # Its close button, at the right end of the bar: without a window manager the keyboard focus
-  # does not come back to the window after the dialogs.
-  [ -n "$still_open" ] && xdotool mousemove --window "$still_open" 600 22 click 1
-  finish
+  [ -n "$still_open" ] && press_until_gone "$pid" "$still_open" Escape
+  wait_for_exit
   if [ -z "$still_open" ]; then fail "the preview closed after printing"
   elif [ "$status" != 0 ]; then fail "exit status $status"
-  elif [ "$(pages)" -lt 2 ] || ! page_text 2 | grep -q -E "2 ?/ ?$(pages)"; then fail "printed pages: $(pages)"
+  elif [ "$(printed_pages)" -lt 2 ] || ! printed_page 2 | grep -q -E "2 ?/ ?$(printed_pages)"; then fail "printed pages: $(printed_pages)"
   else pass; fi
 else
-  finish
+  wait_for_exit
   fail "no preview window (status $status)"
 fi
 
@@ -165,10 +145,9 @@ stock_template
 report PrintMetod=1 "CaptionWindow=Остатки"
 run_printer "${connection[@]}" -f report.ini
 if w=$(window_named "$pid" Print); then
-  sleep 1
-  press_key "$w" Escape
+  press_until_gone "$pid" "$w" Escape
 fi
-finish
+wait_for_exit
 if [ "$status" != 255 ]; then fail "exit status $status"
 elif [ -e "$dir/output.pdf" ]; then fail "a PDF was written"
 else pass; fi
@@ -181,11 +160,11 @@ HTML
 printf '<p>\xc0\x98\xdf</p></body></html>' >>"$dir/stock.html"
 report PrintMetod=1 "CaptionWindow=Склад" "FooterTemplate=Склад: @PAGENUM@"
 run_printer "${connection[@]}" -f report.ini
-print_to_file
-finish
-text=$(page_text 1)
+answer_printer
+wait_for_exit
+text=$(printed_page 1)
 if [ "$status" != 0 ]; then fail "exit status $status"
-elif [ "$(pages)" != 1 ]; then fail "pages: $(pages)"
+elif [ "$(printed_pages)" != 1 ]; then fail "pages: $(printed_pages)"
 else
   absent=
   for expected in "Остатки на складе" "Болт М8" "Ёрш (щётка)" "Склад: 1" "А"; do
@@ -198,19 +177,19 @@ new_case "an empty report prints one page with only the header and footer; witho
 : >"$dir/stock.html"
 report PrintMetod=1 "CaptionWindow=Пусто" "HeaderTemplate=Верх @PAGENUM@/@PAGESCNT@" "FooterTemplate=Низ"
 run_printer "${connection[@]}" -f report.ini
-print_to_file
-finish
+answer_printer
+wait_for_exit
 if [ "$status" != 0 ]; then fail "exit status $status"
-elif [ "$(pages)" != 1 ]; then fail "pages: $(pages)"
-elif ! page_text 1 | grep -q "Верх 1/1" || ! page_text 1 | grep -q "Низ"; then fail "$(page_text 1)"
+elif [ "$(printed_pages)" != 1 ]; then fail "pages: $(printed_pages)"
+elif ! printed_page 1 | grep -q "Верх 1/1" || ! printed_page 1 | grep -q "Низ"; then fail "$(printed_page 1)"
 else pass; fi
 
 new_case "without a header the body starts at the top margin"
 long_template 5
 report PrintMetod=1 "CaptionWindow=Без колонтитулов"
 run_printer "${connection[@]}" -f report.ini
-print_to_file
-finish
+answer_printer
+wait_for_exit
 # 25 mm is 70.9 points; the table's border and cell padding add a few.
 top=$(pdftotext -q -bbox -f 1 -l 1 "$dir/output.pdf" - 2>/dev/null | grep -m1 '<word' | sed -n 's/.*yMin="\([0-9.]*\)".*/\1/p')
 if [ "$status" != 0 ]; then fail "exit status $status"
@@ -221,29 +200,29 @@ new_case "a report wider than the page asks before printing; declining prints no
 printf '<html><body><table width=3000 border=1><tr><td>wide</td></tr></table></body></html>' >"$dir/stock.html"
 report PrintMetod=1 "CaptionWindow=Широкий"
 run_printer "${connection[@]}" -f report.ini
-print_to_file
+answer_printer
 if w=$(window_named "$pid" "Печать"); then
-  press_key "$w" Escape
-  finish
+  press_until_gone "$pid" "$w" Escape
+  wait_for_exit
   if [ "$status" != 255 ]; then fail "exit status $status"
   elif [ -e "$dir/output.pdf" ]; then fail "a PDF was written"
   else pass; fi
 else
-  finish
-  fail "no question (status $status, pages $(pages))"
+  wait_for_exit
+  fail "no question (status $status, pages $(printed_pages))"
 fi
 
 new_case "cancel in the progress dialog stops the job"
 print_case 4000
 if w=$(window_named "$pid" 'Печать ' 60); then
   [ -n "$artifacts" ] && import -window "$w" "$artifacts/print-progress.png" 2>/dev/null
-  press_key "$w" Escape
-  finish
+  press_until_gone "$pid" "$w" Escape
+  wait_for_exit
   if [ "$status" != 255 ]; then fail "exit status $status"
   elif pdftotext -q "$dir/output.pdf" - 2>/dev/null | grep -q "строка 4000"; then fail "every page was printed"
   else pass; fi
 else
-  finish
+  wait_for_exit
   fail "no progress dialog (status $status)"
 fi
 

@@ -6,23 +6,16 @@ set -u
 program=$(realpath "$1")
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
-: "${REPORTPRINT_TEST_DB_PORT:?the print window tests need the test database of scripts/test}"
-connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Rep0rt-pass -d reportprint_test)
+use_test_database
 title_suffix=' (предварительный просмотр)'
 
-in_cp1251() { iconv -f utf-8 -t cp1251 >"$dir/$1"; }
-# settings LINES...: report.ini of the lines and the template report.html, and a temp folder.
-settings() {
-  printf '%s\r\n' "$@" "TemplateFile=report.html" | in_cp1251 report.ini
-  mkdir -p "$dir/temp"
-}
+# report LINES...: report.ini of the lines and the template report.html, and a temp folder.
+report() { settings "$@" "TemplateFile=report.html"; }
 long_template() {
   in_cp1251 report.html <<HTML
 <html><body><QUERY_TABLE TableStatement='border=1' NameFields='Номер|Строка'>select seq, concat('строка ', seq) from seq_1_to_$1</QUERY_TABLE></body></html>
 HTML
 }
-pages() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
-
 # lines PDF: the lines of text, page by page; pdftotext's blank lines vary with the order in
 # which a page draws its text.
 lines() { pdftotext -q -layout "$1" - | sed '/^ *$/d'; }
@@ -35,48 +28,19 @@ same_line_positions() {
 }
 heights() { pdftotext -q -bbox "$1" - | sed -n 's/.*yMin="\([0-9.]*\)".*/\1/p' | awk '{printf "%.1f\n", $1}' | sort -n -u; }
 
-# print_to_file WINDOW: chooses the first printer of the GTK printer dialog, "Print to File" under
-# a bare X server, and prints to its default file, $HOME/output.pdf. The list fills a moment after
-# the dialog shows, and Return prints only once a printer is chosen: both are tried until the
-# dialog goes.
-print_to_file() {
-  local w=$1 deadline=$((SECONDS + 30))
-  while ((SECONDS < deadline)) && xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -q -x "$w"; do
-    press_key "$w" Down
-    press_key "$w" Return
-    sleep 0.2
-  done
-}
-
-# wait_for_pdf FILE: true once the file is a complete PDF.
-wait_for_pdf() {
-  local deadline=$((SECONDS + 60))
-  while ((SECONDS < deadline)); do
-    [ -n "$(pages "$1")" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 new_case "after printing from the preview, Escape still closes it and the run ends with 0"
 long_template 120
-settings PrintMetod=0 "CaptionWindow=Из просмотра" "FooterTemplate=@PAGENUM@ / @PAGESCNT@"
+report PrintMetod=0 "CaptionWindow=Из просмотра" "FooterTemplate=@PAGENUM@ / @PAGESCNT@"
 HOME=$dir start "${connection[@]}" -f report.ini
 if w=$(window_named "$pid" "Из просмотра${title_suffix}"); then
-  # Return on the page prints, as the print button does.
-  press_key "$w" Return
-  if d=$(window_named "$pid" Print); then print_to_file "$d"; fi
-  wait_for_pdf "$dir/output.pdf"
-  # The progress window goes once the last page is out.
-  deadline=$((SECONDS + 30))
-  while ((SECONDS < deadline)) && [ "$(windows | wc -l)" != 1 ]; do sleep 0.1; done
+  print_from_preview "$w"
   press_key "$w" Escape
-  finish
+  wait_for_exit
   if [ "$status" != 0 ]; then fail "exit status $status (the preview did not close on Escape)"
-  elif [ -z "$(pages "$dir/output.pdf")" ]; then fail "nothing printed"
+  elif [ -z "$(pdf_pages "$dir/output.pdf")" ]; then fail "nothing printed"
   else pass; fi
 else
-  finish
+  wait_for_exit
   fail "no preview window (status $status)"
 fi
 
@@ -106,17 +70,17 @@ same_pixels() {
 
 new_case "the dialog's Print to File and -o make the same pages"
 styled_template 300
-settings PrintMetod=1 "CaptionWindow=Одинаково" "HeaderTemplate=<b>@PAGENUM@ / @PAGESCNT@</b>" \
+report PrintMetod=1 "CaptionWindow=Одинаково" "HeaderTemplate=<b>@PAGENUM@ / @PAGESCNT@</b>" \
   "FooterTemplate=Страница @PAGENUM@ из @PAGESCNT@" RepeatCaptions=1
 HOME=$dir start "${connection[@]}" -f report.ini
-if d=$(window_named "$pid" Print); then print_to_file "$d"; fi
-finish
+if d=$(window_named "$pid" Print); then print_to_file "$pid" "$d"; fi
+wait_for_exit
 dialog_status=$status
 (cd "$dir" && exec "$program" "${connection[@]}" -f report.ini -o own.pdf >"$dir.out" 2>"$dir.err")
 status=$?
 if [ "$dialog_status" != 0 ] || [ "$status" != 0 ]; then fail "exit status $dialog_status / $status"
-elif [ -z "$(pages "$dir/own.pdf")" ] || [ "$(pages "$dir/own.pdf")" != "$(pages "$dir/output.pdf")" ]; then
-  fail "pages: $(pages "$dir/own.pdf") and $(pages "$dir/output.pdf")"
+elif [ -z "$(pdf_pages "$dir/own.pdf")" ] || [ "$(pdf_pages "$dir/own.pdf")" != "$(pdf_pages "$dir/output.pdf")" ]; then
+  fail "pages: $(pdf_pages "$dir/own.pdf") and $(pdf_pages "$dir/output.pdf")"
 elif ! cmp -s <(lines "$dir/own.pdf") <(lines "$dir/output.pdf"); then
   fail "the text differs: $(diff <(lines "$dir/own.pdf") <(lines "$dir/output.pdf") | head -4)"
 elif ! same_line_positions "$dir/own.pdf" "$dir/output.pdf"; then
@@ -138,35 +102,35 @@ if ! locale -a 2>/dev/null | grep -q -i -x 'ru_RU.utf8'; then
   fail "no $ru locale, and it could not be generated (the package locales, as root)"
 else
   long_template 5
-  settings PrintMetod=1 "CaptionWindow=Русский"
+  report PrintMetod=1 "CaptionWindow=Русский"
   (cd "$dir" && exec env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=$ru HOME="$dir" "$program" "${connection[@]}" -f report.ini \
     >"$dir.out" 2>"$dir.err") &
   pid=$!
   if d=$(window_named "$pid" "Печать"); then
     press_key "$d" Escape
-    finish
+    wait_for_exit
     if [ "$status" != 255 ]; then fail "exit status $status after the dialog was cancelled"
     elif [ "$(head -c 3 "$(ls "$dir"/temp/*.html)")" != "<ht" ]; then fail "report: $(ls "$dir/temp")"
     else pass; fi
   else
-    names=$(for w in $(windows); do LC_ALL=C.UTF-8 xdotool getwindowname "$w"; done)
-    finish
+    names=$(for w in $(windows_of "$pid"); do LC_ALL=C.UTF-8 xdotool getwindowname "$w"; done)
+    wait_for_exit
     fail "no dialog named Печать: '$names' (status $status)"
   fi
 fi
 
 new_case "a log that cannot be written is told in a box captioned Message"
-settings PrintMetod=2
+report PrintMetod=2
 mkdir "$dir/error.log"
 start "${connection[@]}" -f report.ini
 if box=$(window_named "$pid" Message); then
   press_key "$box" Return
   answer_windows "$pid"
-  finish
+  wait_for_exit
   if [ "$status" != 255 ]; then fail "exit status $status"; else pass; fi
 else
-  names=$(for w in $(windows); do LC_ALL=C.UTF-8 xdotool getwindowname "$w"; done)
-  finish
+  names=$(for w in $(windows_of "$pid"); do LC_ALL=C.UTF-8 xdotool getwindowname "$w"; done)
+  wait_for_exit
   fail "no window named Message: '$names' (status $status)"
 fi
 

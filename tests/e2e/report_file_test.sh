@@ -5,8 +5,7 @@ set -u
 program=$(realpath "$1")
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
-: "${REPORTPRINT_TEST_DB_PORT:?the report file tests need the test database of scripts/test}"
-connection=(-s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u reporter -a Rep0rt-pass -d reportprint_test)
+use_test_database
 
 # large_report METHOD ROWS: report.ini with the PrintMetod, a template of ROWS rows of about 120
 # bytes each, and a temp folder.
@@ -47,11 +46,11 @@ new_case "SIGTERM while the report file is written removes it and ends the run b
 large_report 2 2000000
 start "${connection[@]}" -f report.ini
 if ! wait_for_temporary 1000000 120; then
-  finish
+  wait_for_exit
   fail "no growing temporary file (status $status): $(ls "$dir/temp") $(head -c 300 "$dir.err")"
 else
   kill -TERM "$pid"
-  finish
+  wait_for_exit
   reports=$(check_temp_folder)
   if [ "$status" != $((128 + 15)) ]; then fail "exit status $status"
   elif ! [[ "$reports" =~ ^[0-9]+$ ]]; then fail "$reports"
@@ -65,8 +64,8 @@ new_case "a preview of a report over the file-size limit shows nothing, removes 
 large_report 0 100000
 (cd "$dir" && ulimit -f 2048 && exec "$program" "${connection[@]}" -f report.ini >"$dir.out" 2>"$dir.err") &
 pid=$!
-# A preview window would keep the program running until finish kills it.
-finish
+# A preview window would keep the program running until wait_for_exit kills it.
+wait_for_exit
 if [ "$status" != 255 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
 elif [ "$(check_temp_folder)" != 0 ]; then fail "temp/: $(ls -A "$dir/temp")"
 elif ! grep -q -x -E "${timestamp}Not write file temp//[0-9]+\.html" "$dir/error.log"; then
