@@ -137,12 +137,12 @@ protected:
 
     // The glyphs of the word's layout, as Pango would show them, join the pending glyphs of their
     // font and colour. A word Pango would draw more than glyphs for (an underline, a missing
-    // glyph's box), or on a background of its own, is drawn at once as the base class does.
+    // glyph's box), or turned, is drawn at once as the base class does. A word on a background of
+    // its own has that background drawn as a rectangle first: GTK's printer DC fills it at the
+    // page's origin, and the path of that fill takes the text there too, off the page (the words
+    // of a cell with a background colour vanished).
     void DoDrawRotatedText(const wxString& text, wxCoord x, wxCoord y, double angle) override
     {
-        // GTK's printer DC fills a text's own background at the page's origin, and the path of that
-        // fill takes the text there too, off the page: the words of a cell with a background colour
-        // vanished. The background is a rectangle drawn here, and the text goes on as plain text.
         if (m_backgroundMode == wxBRUSHSTYLE_SOLID && angle == 0.0 && m_textBackgroundColour.IsOk())
         {
             DrawTextBackground(text, x, y);
