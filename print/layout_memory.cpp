@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint64_t kBytesPerCharacter = 70;
 // A worker's stack and the heap arena that the C library reserves for it.
 constexpr std::uint64_t kAddressSpacePerWorker = 72ull << 20;
-constexpr std::uint64_t kMostWorkers = 8;
 constexpr std::uint64_t kUnknown = UINT64_MAX;
 
 // Fields of /proc/meminfo, in bytes.
@@ -48,7 +47,7 @@ std::uint64_t AddressSpaceLeft()
 
 std::uint64_t LayoutMemoryNeeded(std::size_t characters, bool measuredOnThreads)
 {
-    return characters * kBytesPerCharacter + (measuredOnThreads ? kMostWorkers * kAddressSpacePerWorker : 0);
+    return characters * kBytesPerCharacter + (measuredOnThreads ? kMostMeasuringWorkers * kAddressSpacePerWorker : 0);
 }
 
 std::uint64_t MemoryAvailable()

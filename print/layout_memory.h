@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The most threads that measure a report's words beside its parser.
+constexpr unsigned kMostMeasuringWorkers = 8;
+
 // Bytes that the cells of a report of this many characters take, with the parser's copies beside
 // them, measured on tables: some 65 bytes a character. measuredOnThreads: the words are measured
 // on worker threads, whose stacks and heaps take address space of their own.

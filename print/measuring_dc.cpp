@@ -1,6 +1,7 @@
 #include "print/measuring_dc.h"
 
 #include "print/html_cell_access.h"
+#include "print/layout_memory.h"
 #include "print/utf8_text.h"
 
 #include <gtk/gtk.h>
@@ -32,9 +33,8 @@ namespace {
 constexpr std::size_t kMostKeptWords = 16384;
 
 // Measured on a 20,000-row table, the preview's parse spent 37% of its time measuring words, each
-// through a Pango layout of its own; on threads beside the parser, the words are measured by the
-// time it ends.
-constexpr unsigned kMostThreads = 8;
+// through a Pango layout of its own; on threads beside the parser (kMostMeasuringWorkers at most),
+// the words are measured by the time it ends.
 constexpr std::size_t kBlockWords = 2048;
 
 // The first words measured both ways: one difference and every word is measured by the DC itself.
@@ -106,7 +106,7 @@ public:
         : m_matrix(matrix), m_options(cairo_font_options_copy(options))
     {
         const unsigned cores = std::thread::hardware_concurrency();
-        m_mostWorkers = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMostThreads);
+        m_mostWorkers = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMostMeasuringWorkers);
     }
     ~WordMeasuringPool()
     {
@@ -315,19 +315,6 @@ protected:
 private:
     static constexpr std::size_t kNoFont = ~std::size_t(0);
 
-    struct Key
-    {
-        std::size_t font;
-        std::string text;  // UTF-8
-        bool operator==(const Key& other) const { return font == other.font && text == other.text; }
-    };
-    struct KeyHash
-    {
-        std::size_t operator()(const Key& key) const
-        {
-            return std::hash<std::string_view>()(key.text) ^ (key.font * 0x9E3779B97F4A7C15ull);
-        }
-    };
     // A word is known either by its extents or, until MeasureWords, by its place in m_pool.
     struct Known
     {
@@ -347,9 +334,9 @@ private:
     float m_fontScaling = 1.0f;
     mutable std::vector<wxFont> m_fonts;
     mutable std::size_t m_fontIndex = kNoFont;
-    mutable std::unordered_map<Key, Known, KeyHash> m_words;
+    mutable std::unordered_map<StyledWord, Known, StyledWordHash> m_words;  // styles: fonts' indexes
     mutable std::unique_ptr<WordMeasuringPool> m_pool;
-    mutable Key m_probe;  // the word looked up, kept to reuse its text's buffer
+    mutable StyledWord m_probe;  // the word looked up, kept to reuse its text's buffer
 };
 
 // The parser sets few fonts, each many times: a font is known by its index in m_fonts.
@@ -398,7 +385,7 @@ void TextMeasuringDC::Impl::DoGetTextExtent(const wxString& text, wxCoord* width
     }
     else
     {
-        m_probe.font = FontIndex(font);
+        m_probe.style = FontIndex(font);
         const auto known = m_words.find(m_probe);
         // Only a word cell asks for the descent, and nothing reads a cell's size before its
         // layout: such a word can wait.
@@ -411,7 +398,7 @@ void TextMeasuringDC::Impl::DoGetTextExtent(const wxString& text, wxCoord* width
         else if (canWait)
         {
             // The placeholder is a negative width: no measured text has one.
-            const std::size_t place = Defer(m_probe.font, m_probe.text);
+            const std::size_t place = Defer(m_probe.style, m_probe.text);
             extents.width = -int(place) - 1;
             if (m_words.size() < kMostKeptWords)
                 m_words.emplace(m_probe, Known{extents, place});

@@ -323,20 +323,7 @@ private:
         std::uint32_t font;
         cairo_matrix_t matrix;
     };
-    struct WordKey
-    {
-        std::uint32_t style;
-        std::string text;  // UTF-8
-        bool operator==(const WordKey& other) const { return style == other.style && text == other.text; }
-    };
-    struct WordKeyHash
-    {
-        std::size_t operator()(const WordKey& key) const
-        {
-            return std::hash<std::string_view>()(key.text) ^ (std::size_t(key.style) * 0x9E3779B97F4A7C15ull);
-        }
-    };
-    using Words = std::unordered_map<WordKey, Word, WordKeyHash>;
+    using Words = std::unordered_map<StyledWord, Word, StyledWordHash>;  // styles index m_styles
 
     // Pango takes a layout to be the same at any transformation while metrics are not hinted, as
     // in a print context, but loads the fonts again for it, at sizes rounded to 1/1024 of a
@@ -755,7 +742,7 @@ private:
     std::vector<FontMapping> m_fontMappings;
     Words m_words;
     Word m_unkept;  // the last word laid out while m_words was full
-    WordKey m_probe{kNoStyle, {}};
+    StyledWord m_probe{kNoStyle, {}};
     std::vector<PlacedGlyph> m_glyphScratch;
     std::vector<PenLines> m_lines;
     std::vector<PendingGlyphs> m_glyphs;

@@ -1,9 +1,27 @@
-// Wide text as UTF-8, for Pango, without the class library's conversion and its allocation.
+// Wide text as UTF-8, for Pango, without the class library's conversion and its allocation, and
+// the key by which the DCs keep the words they have measured.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+// A word's UTF-8 text in a style known by its number: a font, or a font at a transformation.
+struct StyledWord
+{
+    std::size_t style;
+    std::string text;
+    bool operator==(const StyledWord& other) const { return style == other.style && text == other.text; }
+};
+struct StyledWordHash
+{
+    std::size_t operator()(const StyledWord& word) const
+    {
+        return std::hash<std::string_view>()(word.text) ^ (word.style * 0x9E3779B97F4A7C15ull);
+    }
+};
 
 // utf8 becomes the text as wxString::utf8_str would give it; false for what the library's DCs
 // treat otherwise (a NUL ends the text they measure) or what cannot be encoded.
