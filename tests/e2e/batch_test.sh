@@ -23,6 +23,21 @@ settings_as_is() {
   mkdir -p "$dir/temp"
 }
 
+# window_glimpsed PID NAME: true once the process has shown a window of that name, looked for
+# without a pause until the process ends (120 s at most). The row dialog comes up at the first
+# progress step, a tenth of a second into the rows, and the rest of two million rows then takes
+# some 50 ms: window_named's tenth of a second between looks saw it in 1 run of 8 on an idle
+# machine, this in 8 of 8.
+window_glimpsed() {
+  local w deadline=$((SECONDS + 120))
+  while kill -0 "$1" 2>/dev/null && ((SECONDS < deadline)); do
+    for w in $(windows_of "$1"); do
+      [ "$(LC_ALL=C.UTF-8 xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && return 0
+    done
+  done
+  return 1
+}
+
 report_file() { ls "$dir"/temp/*.html 2>/dev/null | head -n 1; }
 
 # check_run EXPECTED_STATUS: fails when the status differs or the password shows anywhere.
@@ -148,7 +163,7 @@ new_case "with a display the good run keeps its progress dialog and ends with 0"
 large_template
 settings_as_is PrintMetod=2 CaptionWindow=c TemplateFile=large.html
 start "${connection[@]}" -f report.ini
-if window_named "$pid" "Запись результата в файл" 30 >/dev/null; then
+if window_glimpsed "$pid" "Запись результата в файл"; then
   # Under the sanitizers the five columns of two million rows take longer than 20 s.
   wait_for_exit 120
   if [ "$status" != 0 ]; then fail "exit status $status"
