@@ -84,7 +84,15 @@ std::string SubstituteParameters(std::string_view text, const Parameters& parame
 
 std::string MarkupText(std::string_view value)
 {
+    // The values of the database keep their "'" (see EscapeValues); a parameter's value must not
+    // end an attribute value, which templates quote with "'" as often as with '"'.
     StringReportSink sink;
+    for (std::size_t quote = value.find('\''); quote != std::string_view::npos; quote = value.find('\''))
+    {
+        WriteValue(sink, value.substr(0, quote), ValueText::Escaped);
+        sink.Write("&#39;");
+        value.remove_prefix(quote + 1);
+    }
     WriteValue(sink, value, ValueText::Escaped);
     return sink.TakeText();
 }

@@ -24,7 +24,8 @@ std::vector<std::string> ParameterNamesIn(std::string_view text);
 using ParameterForm = std::function<std::string(const std::string& value)>;
 std::string SubstituteParameters(std::string_view text, const Parameters& parameters, const ParameterForm& form);
 
-// The value with "&", "<", ">" and '"' as character references, as markup shows it as text.
+// The value with "&", "<", ">", '"' and "'" as character references, as markup shows it as text,
+// in an element or in a quoted attribute value.
 std::string MarkupText(std::string_view value);
 
 // Hands the bytes written to it on to another sink with the parameters replaced by their markup

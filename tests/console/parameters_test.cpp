@@ -36,6 +36,8 @@ TEST(Parameters, EachUseOfAGivenNameIsReplacedAndEverythingElseStays)
         EXPECT_EQ(SubstituteParameters(row.text, kGiven, Marked), row.substituted);
     }
     EXPECT_EQ(MarkupText("R&D <\"x\">"), "R&amp;D &lt;&quot;x&quot;&gt;");
+    // A template quotes attribute values with "'" as often as with '"'.
+    EXPECT_EQ(MarkupText("1' x='y"), "1&#39; x=&#39;y");
 }
 
 // The sink sees the template in pieces of any size: it must replace as one substitution of the

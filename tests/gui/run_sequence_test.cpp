@@ -321,6 +321,14 @@ TEST(RunSequence, ParametersMakeOneTemplateServeEveryCustomer)
          {"NOT EXISTS PARAMETER ${CUSTOMER}"}, 255},
         {"a parameter of the page header not given", {}, "HeaderTemplate=<b>${INVOICE}</b>\n",
          "<QUERY_LABEL>select 1</QUERY_LABEL>", "", {"NOT EXISTS PARAMETER ${INVOICE}"}, 255},
+        // The block reads its attributes from the tag as the template holds it, and the report's
+        // markup keeps the value inside the quotes around it.
+        {"a value in a block's attribute adds none", {"-P", "B=1' NameFields='<script>x</script>' x='"}, "",
+         "<QUERY_TABLE TableStatement='border=${B}' NameFields='A|B'>select 1, 2</QUERY_TABLE>",
+         "<QUERY_TABLE TableStatement='border=1&#39; NameFields=&#39;&lt;script&gt;x&lt;/script&gt;&#39; x=&#39;' "
+         "NameFields='A|B'><table border=1&#39; NameFields=&#39;&lt;script&gt;x&lt;/script&gt;&#39; x=&#39;>"
+         "<td>A</td><td>B</td><tr><td>1</td><td>2</td></tr></table></QUERY_TABLE>",
+         {}, 0},
         {"a typed value in a Windows-1251 report", {"-P", "V=" + typedYorsh}, "", "<QUERY_LABEL>select hex(${V})</QUERY_LABEL>",
          "<QUERY_LABEL><label>A8F0F8</label></QUERY_LABEL>", {}, 0},
         {"a typed value in a UTF-8 report", {"-P", "V=" + typedYorsh}, "",
