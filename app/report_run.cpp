@@ -95,6 +95,10 @@ bool CollectParameters(const std::string& settingsPath, const std::vector<std::p
 bool EveryUsedParameterGiven(const std::string& templatePath, const std::vector<std::string>& texts,
                              const Parameters& parameters)
 {
+    // A run without parameters copies templates written before them as they stand, with the
+    // "${...}" of their scripts and statements.
+    if (parameters.empty())
+        return true;
     std::vector<std::string> used = ParameterNamesInFile(templatePath);
     for (const std::string& text : texts)
         for (std::string& name : ParameterNamesIn(text))

@@ -319,8 +319,13 @@ TEST(RunSequence, ParametersMakeOneTemplateServeEveryCustomer)
         // Nothing reaches the server: no statement is logged as run, and there is no report.
         {"a parameter used but not given", {"-P", "INVOICE=17"}, "", invoice, "",
          {"NOT EXISTS PARAMETER ${CUSTOMER}"}, 255},
-        {"a parameter of the page header not given", {}, "HeaderTemplate=<b>${INVOICE}</b>\n",
+        {"a parameter of the page header not given", {"-P", "CUSTOMER=1"}, "HeaderTemplate=<b>${INVOICE}</b>\n",
          "<QUERY_LABEL>select 1</QUERY_LABEL>", "", {"NOT EXISTS PARAMETER ${INVOICE}"}, 255},
+        // A template written before parameters, in a run without any, is copied as it stands.
+        {"no parameters, and a template of a script's, a statement's and a caption's own ${...}", {},
+         "CaptionWindow=\xd1\xf7\xb8\xf2 ${N}\nHeaderTemplate=<b>${N}</b>\n",
+         "<script>var s = `${total}`;</script><QUERY_LABEL>select '${a}'</QUERY_LABEL>",
+         "<script>var s = `${total}`;</script><QUERY_LABEL><label>${a}</label></QUERY_LABEL>", {}, 0},
         // The block reads its attributes from the tag as the template holds it, and the report's
         // markup keeps the value inside the quotes around it.
         {"a value in a block's attribute adds none", {"-P", "B=1' NameFields='<script>x</script>' x='"}, "",
@@ -343,7 +348,8 @@ TEST(RunSequence, ParametersMakeOneTemplateServeEveryCustomer)
         TempWorkingFolder folder;
         ::mkdir("temp", 0777);
         WriteFileBytes("t.html", row.templateText);
-        WriteFileBytes("report.ini", "PrintMetod=2\nCaptionWindow=c\n" + row.settings + "TemplateFile=t.html\n");
+        // The first line of a key counts: the row's own caption stands before the default one.
+        WriteFileBytes("report.ini", row.settings + "PrintMetod=2\nCaptionWindow=c\nTemplateFile=t.html\n");
         std::vector<std::string> arguments = FixtureLogin();
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
         const ProgramRun run = RunProgram(arguments);
