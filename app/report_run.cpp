@@ -9,6 +9,7 @@
 #include "report/interruption.h"
 #include "report/report_generation.h"
 #include "report/row_progress.h"
+#include "report/statement_parameters.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
 #include "text/screen_text.h"
@@ -114,6 +115,23 @@ bool EveryUsedParameterGiven(const std::string& templatePath, const std::vector<
     return given;
 }
 
+// True when no statement of the template has a parameter inside a quoted string or name or a
+// comment, where its literal would not stand on its own and a value could end what is around
+// it; otherwise "PARAMETER ${NAME} INSIDE A STRING OR COMMENT" for each such one.
+bool NoParameterInsideStringOrComment(const std::string& templatePath, const Parameters& parameters)
+{
+    if (parameters.empty())
+        return true;
+    std::vector<std::string> inside;
+    for (const std::string& statement : StatementsInFile(templatePath))
+        for (std::string& name : ParametersInsideStringsOrComments(statement))
+            if (std::find(inside.begin(), inside.end(), name) == inside.end())
+                inside.push_back(std::move(name));
+    for (const std::string& name : inside)
+        WriteLogLine("PARAMETER ${" + name + "} INSIDE A STRING OR COMMENT", kErrorLog);
+    return inside.empty();
+}
+
 }  // namespace
 
 ReportRun::~ReportRun()
@@ -147,8 +165,12 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     const std::string caption = ReadParameter(m_settingsPath, "CaptionWindow", true);
 
     const std::string reportCharset = IsReadableFile(templatePath) ? TemplateCharset(templatePath) : std::string();
-    if (!CollectParameters(m_settingsPath, m_typedParameters, reportCharset, m_parameters) ||
-        !EveryUsedParameterGiven(templatePath, {headerTemplate, footerTemplate, caption}, m_parameters))
+    if (!CollectParameters(m_settingsPath, m_typedParameters, reportCharset, m_parameters))
+        return outcome;
+    // Both checks log what they find, so that one run names every fault of the template.
+    const bool given =
+        EveryUsedParameterGiven(templatePath, {headerTemplate, footerTemplate, caption}, m_parameters);
+    if (!NoParameterInsideStringOrComment(templatePath, m_parameters) || !given)
         return outcome;
     // The caption names windows and the print job, which show text, not markup.
     const auto asIs = [](const std::string& value) { return value; };

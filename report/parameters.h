@@ -15,6 +15,9 @@ using Parameters = std::map<std::string, std::string>;
 // Letters, digits and "_", at least one.
 bool IsParameterName(std::string_view name);
 
+// The length of the "${NAME}" at the start of text, or 0 when it is none.
+std::size_t ParameterUseLength(std::string_view text);
+
 // The names of the "${NAME}" in the text, each once, in the order they first appear. A "$" not
 // followed by "{", a name and "}" is no use of a parameter.
 std::vector<std::string> ParameterNamesIn(std::string_view text);

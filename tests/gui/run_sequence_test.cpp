@@ -321,6 +321,13 @@ TEST(RunSequence, ParametersMakeOneTemplateServeEveryCustomer)
          {"NOT EXISTS PARAMETER ${CUSTOMER}"}, 255},
         {"a parameter of the page header not given", {"-P", "CUSTOMER=1"}, "HeaderTemplate=<b>${INVOICE}</b>\n",
          "<QUERY_LABEL>select 1</QUERY_LABEL>", "", {"NOT EXISTS PARAMETER ${INVOICE}"}, 255},
+        // Where a value would end the string or comment around it and run as code of its own.
+        {"a parameter inside a quoted string", {"-P", "X= or 1=1 or "}, "",
+         "<QUERY_TABLE>select name from customers where name = '${X}'</QUERY_TABLE>", "",
+         {"PARAMETER ${X} INSIDE A STRING OR COMMENT"}, 255},
+        {"a parameter inside a comment", {"-P", "X=*/ union select item from invoice_lines /*"}, "",
+         "<QUERY_LABEL>select name from customers where id = 1 /* ${X} */</QUERY_LABEL>", "",
+         {"PARAMETER ${X} INSIDE A STRING OR COMMENT"}, 255},
         // A template written before parameters, in a run without any, is copied as it stands.
         {"no parameters, and a template of a script's, a statement's and a caption's own ${...}", {},
          "CaptionWindow=\xd1\xf7\xb8\xf2 ${N}\nHeaderTemplate=<b>${N}</b>\n",
