@@ -9,6 +9,7 @@
 #include "report/interruption.h"
 #include "report/report_generation.h"
 #include "report/row_progress.h"
+#include "report/statement_parameters.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
 #include "text/screen_text.h"
@@ -95,6 +96,10 @@ bool CollectParameters(const std::string& settingsPath, const std::vector<std::p
 bool EveryUsedParameterGiven(const std::string& templatePath, const std::vector<std::string>& texts,
                              const Parameters& parameters)
 {
+    // A run without parameters copies templates written before them as they stand, with the
+    // "${...}" of their scripts and statements.
+    if (parameters.empty())
+        return true;
     std::vector<std::string> used = ParameterNamesInFile(templatePath);
     for (const std::string& text : texts)
         for (std::string& name : ParameterNamesIn(text))
@@ -108,6 +113,23 @@ bool EveryUsedParameterGiven(const std::string& templatePath, const std::vector<
             given = false;
         }
     return given;
+}
+
+// True when no statement of the template has a parameter inside a quoted string or name or a
+// comment, where its literal would not stand on its own and a value could end what is around
+// it; otherwise "PARAMETER ${NAME} INSIDE A STRING OR COMMENT" for each such one.
+bool NoParameterInsideStringOrComment(const std::string& templatePath, const Parameters& parameters)
+{
+    if (parameters.empty())
+        return true;
+    std::vector<std::string> inside;
+    for (const std::string& statement : StatementsInFile(templatePath))
+        for (std::string& name : ParametersInsideStringsOrComments(statement))
+            if (std::find(inside.begin(), inside.end(), name) == inside.end())
+                inside.push_back(std::move(name));
+    for (const std::string& name : inside)
+        WriteLogLine("PARAMETER ${" + name + "} INSIDE A STRING OR COMMENT", kErrorLog);
+    return inside.empty();
 }
 
 }  // namespace
@@ -143,8 +165,12 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     const std::string caption = ReadParameter(m_settingsPath, "CaptionWindow", true);
 
     const std::string reportCharset = IsReadableFile(templatePath) ? TemplateCharset(templatePath) : std::string();
-    if (!CollectParameters(m_settingsPath, m_typedParameters, reportCharset, m_parameters) ||
-        !EveryUsedParameterGiven(templatePath, {headerTemplate, footerTemplate, caption}, m_parameters))
+    if (!CollectParameters(m_settingsPath, m_typedParameters, reportCharset, m_parameters))
+        return outcome;
+    // Both checks log what they find, so that one run names every fault of the template.
+    const bool given =
+        EveryUsedParameterGiven(templatePath, {headerTemplate, footerTemplate, caption}, m_parameters);
+    if (!NoParameterInsideStringOrComment(templatePath, m_parameters) || !given)
         return outcome;
     // The caption names windows and the print job, which show text, not markup.
     const auto asIs = [](const std::string& value) { return value; };

@@ -17,8 +17,9 @@ bool IsNameByte(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The length of the "${NAME}" at the start of text, or 0 when it is none.
-std::size_t UseLength(std::string_view text)
+}  // namespace
+
+std::size_t ParameterUseLength(std::string_view text)
 {
     if (text.size() < 4 || text[0] != '$' || text[1] != '{')
         return 0;
@@ -27,8 +28,6 @@ std::size_t UseLength(std::string_view text)
         ++at;
     return at > 2 && at < text.size() && text[at] == '}' ? at + 1 : 0;
 }
-
-}  // namespace
 
 bool IsParameterName(std::string_view name)
 {
@@ -45,7 +44,7 @@ std::vector<std::string> ParameterNamesIn(std::string_view text)
     std::vector<std::string> names;
     for (std::size_t at = text.find("${"); at != std::string_view::npos; at = text.find("${", at + 1))
     {
-        const std::size_t length = UseLength(text.substr(at));
+        const std::size_t length = ParameterUseLength(text.substr(at));
         if (length == 0)
             continue;
         std::string name(text.substr(at + 2, length - 3));
@@ -64,7 +63,7 @@ std::string SubstituteParameters(std::string_view text, const Parameters& parame
     std::size_t copied = 0;
     for (std::size_t at = text.find("${"); at != std::string_view::npos; at = text.find("${", at))
     {
-        const std::size_t length = UseLength(text.substr(at));
+        const std::size_t length = ParameterUseLength(text.substr(at));
         const auto found = length ? parameters.find(std::string(text.substr(at + 2, length - 3))) : parameters.end();
         if (found == parameters.end())
         {
@@ -84,7 +83,15 @@ std::string SubstituteParameters(std::string_view text, const Parameters& parame
 
 std::string MarkupText(std::string_view value)
 {
+    // The values of the database keep their "'" (see EscapeValues); a parameter's value must not
+    // end an attribute value, which templates quote with "'" as often as with '"'.
     StringReportSink sink;
+    for (std::size_t quote = value.find('\''); quote != std::string_view::npos; quote = value.find('\''))
+    {
+        WriteValue(sink, value.substr(0, quote), ValueText::Escaped);
+        sink.Write("&#39;");
+        value.remove_prefix(quote + 1);
+    }
     WriteValue(sink, value, ValueText::Escaped);
     return sink.TakeText();
 }

@@ -15,6 +15,9 @@ using Parameters = std::map<std::string, std::string>;
 // Letters, digits and "_", at least one.
 bool IsParameterName(std::string_view name);
 
+// The length of the "${NAME}" at the start of text, or 0 when it is none.
+std::size_t ParameterUseLength(std::string_view text);
+
 // The names of the "${NAME}" in the text, each once, in the order they first appear. A "$" not
 // followed by "{", a name and "}" is no use of a parameter.
 std::vector<std::string> ParameterNamesIn(std::string_view text);
@@ -24,7 +27,8 @@ std::vector<std::string> ParameterNamesIn(std::string_view text);
 using ParameterForm = std::function<std::string(const std::string& value)>;
 std::string SubstituteParameters(std::string_view text, const Parameters& parameters, const ParameterForm& form);
 
-// The value with "&", "<", ">" and '"' as character references, as markup shows it as text.
+// The value with "&", "<", ">", '"' and "'" as character references, as markup shows it as text,
+// in an element or in a quoted attribute value.
 std::string MarkupText(std::string_view value);
 
 // Hands the bytes written to it on to another sink with the parameters replaced by their markup

@@ -123,8 +123,7 @@ void DatabaseBlocks::WriteTable(const std::string& startTag, const std::string& 
     if (InterruptionRequested())
         return;
     const ValuesAsWritten values(sink);
-    WriteQueryTable(m_parameters.empty() ? startTag : SubstituteParameters(startTag, m_parameters, MarkupText),
-                    WithParameters(query), sink, m_connection, m_progress, m_values);
+    WriteQueryTable(startTag, WithParameters(query), sink, m_connection, m_progress, m_values, m_parameters);
 }
 
 void DatabaseBlocks::WriteLabel(const std::string& query, ReportSink& sink)

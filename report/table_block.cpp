@@ -126,12 +126,16 @@ std::string CellOpener(const std::string* attributes)
 }  // namespace
 
 void WriteQueryTable(const std::string& startTag, const std::string& query, ReportSink& sink,
-                     DbConnection& connection, RowProgress& progress, ValueText values)
+                     DbConnection& connection, RowProgress& progress, ValueText values,
+                     const Parameters& parameters)
 {
-    const std::string tableStatement = GetTagAttribute(startTag, "TableStatement=");
-    const std::string nameFields = GetTagAttribute(startTag, "NameFields=");
-    const std::string paramFields = GetTagAttribute(startTag, "ParamFields=");
-    const std::string paramCaption = GetTagAttribute(startTag, "ParamCaption=");
+    const auto attribute = [&](const std::string& name) {
+        return SubstituteParameters(GetTagAttribute(startTag, name), parameters, MarkupText);
+    };
+    const std::string tableStatement = attribute("TableStatement=");
+    const std::string nameFields = attribute("NameFields=");
+    const std::string paramFields = attribute("ParamFields=");
+    const std::string paramCaption = attribute("ParamCaption=");
     const bool withCaptions = startTag.find("NameFields=") != std::string::npos;
 
     progress.Begin();

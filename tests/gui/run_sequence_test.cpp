@@ -319,8 +319,28 @@ TEST(RunSequence, ParametersMakeOneTemplateServeEveryCustomer)
         // Nothing reaches the server: no statement is logged as run, and there is no report.
         {"a parameter used but not given", {"-P", "INVOICE=17"}, "", invoice, "",
          {"NOT EXISTS PARAMETER ${CUSTOMER}"}, 255},
-        {"a parameter of the page header not given", {}, "HeaderTemplate=<b>${INVOICE}</b>\n",
+        {"a parameter of the page header not given", {"-P", "CUSTOMER=1"}, "HeaderTemplate=<b>${INVOICE}</b>\n",
          "<QUERY_LABEL>select 1</QUERY_LABEL>", "", {"NOT EXISTS PARAMETER ${INVOICE}"}, 255},
+        // Where a value would end the string or comment around it and run as code of its own.
+        {"a parameter inside a quoted string", {"-P", "X= or 1=1 or "}, "",
+         "<QUERY_TABLE>select name from customers where name = '${X}'</QUERY_TABLE>", "",
+         {"PARAMETER ${X} INSIDE A STRING OR COMMENT"}, 255},
+        {"a parameter inside a comment", {"-P", "X=*/ union select item from invoice_lines /*"}, "",
+         "<QUERY_LABEL>select name from customers where id = 1 /* ${X} */</QUERY_LABEL>", "",
+         {"PARAMETER ${X} INSIDE A STRING OR COMMENT"}, 255},
+        // A template written before parameters, in a run without any, is copied as it stands.
+        {"no parameters, and a template of a script's, a statement's and a caption's own ${...}", {},
+         "CaptionWindow=\xd1\xf7\xb8\xf2 ${N}\nHeaderTemplate=<b>${N}</b>\n",
+         "<script>var s = `${total}`;</script><QUERY_LABEL>select '${a}'</QUERY_LABEL>",
+         "<script>var s = `${total}`;</script><QUERY_LABEL><label>${a}</label></QUERY_LABEL>", {}, 0},
+        // The block reads its attributes from the tag as the template holds it, and the report's
+        // markup keeps the value inside the quotes around it.
+        {"a value in a block's attribute adds none", {"-P", "B=1' NameFields='<script>x</script>' x='"}, "",
+         "<QUERY_TABLE TableStatement='border=${B}' NameFields='A|B'>select 1, 2</QUERY_TABLE>",
+         "<QUERY_TABLE TableStatement='border=1&#39; NameFields=&#39;&lt;script&gt;x&lt;/script&gt;&#39; x=&#39;' "
+         "NameFields='A|B'><table border=1&#39; NameFields=&#39;&lt;script&gt;x&lt;/script&gt;&#39; x=&#39;>"
+         "<td>A</td><td>B</td><tr><td>1</td><td>2</td></tr></table></QUERY_TABLE>",
+         {}, 0},
         {"a typed value in a Windows-1251 report", {"-P", "V=" + typedYorsh}, "", "<QUERY_LABEL>select hex(${V})</QUERY_LABEL>",
          "<QUERY_LABEL><label>A8F0F8</label></QUERY_LABEL>", {}, 0},
         {"a typed value in a UTF-8 report", {"-P", "V=" + typedYorsh}, "",
@@ -335,7 +355,8 @@ TEST(RunSequence, ParametersMakeOneTemplateServeEveryCustomer)
         TempWorkingFolder folder;
         ::mkdir("temp", 0777);
         WriteFileBytes("t.html", row.templateText);
-        WriteFileBytes("report.ini", "PrintMetod=2\nCaptionWindow=c\n" + row.settings + "TemplateFile=t.html\n");
+        // The first line of a key counts: the row's own caption stands before the default one.
+        WriteFileBytes("report.ini", row.settings + "PrintMetod=2\nCaptionWindow=c\nTemplateFile=t.html\n");
         std::vector<std::string> arguments = FixtureLogin();
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
         const ProgramRun run = RunProgram(arguments);
