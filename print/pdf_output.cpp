@@ -7,11 +7,14 @@
 #include <cairo-pdf.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/dcprint.h>
@@ -170,17 +173,55 @@ PdfOutcome Export(ExportJob& job, const std::string& temporaryPath)
     return written ? PdfOutcome::Written : PdfOutcome::Failed;
 }
 
-}  // namespace
-
-PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::string& path, const wxString& title,
-                    const std::function<bool()>& stopRequested)
+// True when the file ends with the PDF trailer and the cross-reference table stands at the offset
+// the trailer gives, which cairo counts from the bytes it wrote: so no byte is missing before the
+// table, and the end is there. cairo 1.16 loses the status of its last writes (its PDF surface's
+// finish gathers the stream's close status and then returns another), so a file cut short by a
+// file-size limit or a full disk at its last few kilobytes was taken as complete.
+bool IsCompletePdf(int fd)
 {
-    std::string temporaryPath;
-    const int fd = CreateTemporaryFileBeside(path, temporaryPath);
-    if (fd < 0)
-        return PdfOutcome::Failed;
-    close(fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const off_t size = status.st_size;
+    static constexpr std::string_view kEnd = "\n%%EOF\n";
+    static constexpr std::string_view kStartXref = "startxref\n";
+    static constexpr std::string_view kXref = "xref\n";
+    char tail[64];
+    const off_t tailSize = std::min<off_t>(size, sizeof tail);
+    if (pread(fd, tail, static_cast<std::size_t>(tailSize), size - tailSize) != tailSize)
+        return false;
+    const std::string_view text(tail, static_cast<std::size_t>(tailSize));
+    if (text.size() < kEnd.size() || text.substr(text.size() - kEnd.size()) != kEnd)
+        return false;
+    const std::size_t start = text.rfind(kStartXref);
+    if (start == std::string_view::npos)
+        return false;
+    const std::string_view digits =
+        text.substr(start + kStartXref.size(), text.size() - kEnd.size() - start - kStartXref.size());
+    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const off_t offset = std::strtoll(std::string(digits).c_str(), nullptr, 10);
+    char xref[kXref.size()];
+    return offset < size && pread(fd, xref, sizeof xref, offset) == static_cast<ssize_t>(sizeof xref) &&
+           std::string_view(xref, sizeof xref) == kXref;
+}
 
+bool CloseChecked(int fd)
+{
+    // Linux releases the descriptor whatever close returns, so it is never closed again.
+    return close(fd) == 0;
+}
+
+// The export's file, opened again to be read: GTK named it, and cairo wrote and closed it.
+int OpenWritten(const std::string& temporaryPath)
+{
+    return open(temporaryPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+PdfOutcome ExportInto(wxPrintout& printout, const wxPrintData& paper, const std::string& temporaryPath,
+                      const wxString& title, const std::function<bool()>& stopRequested)
+{
     ExportJob job(printout, title, stopRequested);
     job.data.SetPaperId(paper.GetPaperId());
     job.data.SetPaperSize(paper.GetPaperSize());
@@ -194,7 +235,33 @@ PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::s
     // A stop asked for while the file was closed still leaves no PDF.
     if (outcome == PdfOutcome::Written && stopRequested && stopRequested())
         outcome = PdfOutcome::Stopped;
-    if (outcome == PdfOutcome::Written && rename(temporaryPath.c_str(), path.c_str()) != 0)
+    return outcome;
+}
+
+// Complete, and on the disk before it takes the name.
+bool FinishFile(const std::string& temporaryPath)
+{
+    const int fd = OpenWritten(temporaryPath);
+    if (fd < 0)
+        return false;
+    const bool finished = IsCompletePdf(fd) && fsync(fd) == 0;
+    return CloseChecked(fd) && finished;
+}
+
+}  // namespace
+
+PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::string& path, const wxString& title,
+                    const std::function<bool()>& stopRequested)
+{
+    std::string temporaryPath;
+    const int fd = CreateTemporaryFileBeside(path, temporaryPath);
+    if (fd < 0)
+        return PdfOutcome::Failed;
+    close(fd);
+
+    PdfOutcome outcome = ExportInto(printout, paper, temporaryPath, title, stopRequested);
+    if (outcome == PdfOutcome::Written &&
+        !(FinishFile(temporaryPath) && rename(temporaryPath.c_str(), path.c_str()) == 0))
         outcome = PdfOutcome::Failed;
     if (outcome != PdfOutcome::Written)
         unlink(temporaryPath.c_str());

@@ -14,7 +14,8 @@ enum class PdfOutcome { Written, Failed, Stopped };
 // same printer DC as a print job, so that the pages are those of printing; fonts are embedded and
 // the text stays text. paper gives the paper size and orientation, title the PDF's title. The file
 // is written under a temporary name beside path ("<path>.XXXXXX", mode 0666 less the umask) and
-// renamed over path only once complete, so that a failed or stopped run leaves path as it was.
+// renamed over path only once it is complete (it ends with the PDF trailer where the trailer
+// says) and on the disk (fsync), so that a failed or stopped run leaves path as it was.
 // stopRequested is asked between pages; Stopped when it said yes. Needs a display (GTK).
 PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::string& path, const wxString& title,
                     const std::function<bool()>& stopRequested);
