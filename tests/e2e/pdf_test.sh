@@ -246,6 +246,95 @@ else
   done
 fi
 
+# Replacing any of these with a regular file would break what reads or writes through it; opening
+# a FIFO to write would wait for a reader.
+for target in /dev/full fifo full-link nowhere-link; do
+  new_case "-o $target, which is no regular file, is refused and left as it was"
+  numbered_template 10
+  numbered_settings PrintMetod=0 NotCreateTempFile=1
+  case $target in
+    fifo) mkfifo "$dir/fifo" ;;
+    full-link) ln -s /dev/full "$dir/full-link" ;;
+    nowhere-link) ln -s nowhere.pdf "$dir/nowhere-link" ;;
+  esac
+  before=$(cd "$dir" && stat -c '%F %t:%T %a %u:%g %N' "$target")
+  run -f report.ini -o "$target"
+  after=$(cd "$dir" && stat -c '%F %t:%T %a %u:%g %N' "$target" 2>&1)
+  why=$(refused "$target")
+  if [ -n "$why" ]; then fail "$why"
+  elif [ "$after" != "$before" ]; then fail "it became: $after"
+  elif [ -e "$dir/nowhere.pdf" ]; then fail "the link's missing file was made"
+  else pass; fi
+done
+
+new_case "an existing 0600 PDF of another owner keeps its mode and owner"
+numbered_template 10
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+printf 'the older file\n' >"$dir/report.pdf"
+chmod 600 "$dir/report.pdf"
+# Only root may give a file away; any other user keeps its own.
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$dir/report.pdf"
+before=$(stat -c '%a %u:%g' "$dir/report.pdf")
+run -f report.ini -o report.pdf
+after=$(stat -c '%a %u:%g' "$dir/report.pdf")
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif ! pdf_complete "$dir/report.pdf"; then fail "no complete PDF: $(head -c 100 "$dir/report.pdf")"
+elif [ "$after" != "$before" ]; then fail "mode and owner $after instead of $before"
+else pass; fi
+
+new_case "-o LINK to a regular file replaces that file and keeps the link"
+numbered_template 10
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+mkdir "$dir/files"
+printf 'the older file\n' >"$dir/files/report.pdf"
+ln -s files/report.pdf "$dir/link.pdf"
+run -f report.ini -o link.pdf
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif [ "$(readlink "$dir/link.pdf")" != files/report.pdf ]; then fail "the link became: $(stat -c %F "$dir/link.pdf")"
+elif ! pdf_complete "$dir/files/report.pdf"; then fail "no complete PDF: $(head -c 100 "$dir/files/report.pdf")"
+elif ls -A "$dir" "$dir/files" | grep -q '\.pdf\.'; then fail "a temporary file is left: $(ls -A "$dir" "$dir/files")"
+else pass; fi
+
+# Messages on the way (refused statements, the cut-off right edge) go to stderr and error.log;
+# standard output has the PDF's bytes alone, also from the private X server of a run without a display.
+for display in with without; do
+  new_case "-o - writes the PDF alone to standard output, $display a display"
+  in_cp1251 report.html <<'HTML'
+<html><body><QUERY_TABLE TableStatement='border=1'>select seq, concat('строка ', seq) from seq_1_to_200</QUERY_TABLE>
+<QUERY_TABLE>select * from no_such_table</QUERY_TABLE>
+<table border=1><tr><td>очень-длинное-слово-шире-страницы-очень-длинное-слово-шире-страницы-очень-длинное-слово-шире-страницы</td></tr></table>
+</body></html>
+HTML
+  numbered_settings PrintMetod=0
+  mkdir -p "$dir/tmp"
+  if [ "$display" = with ]; then TMPDIR=$dir/tmp run -f report.ini -o -; else TMPDIR=$dir/tmp NO_DISPLAY=1 run -f report.ini -o -; fi
+  why=$(check_numbered "$dir.out" 200)
+  if [ "$status" != 1 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+  elif [ "$(head -c 5 "$dir.out")" != "%PDF-" ] || ! pdf_complete "$dir.out"; then
+    fail "standard output: $(head -c 100 "$dir.out" | tr -c '[:print:]' '.')...$(tail -c 64 "$dir.out" | tr -c '[:print:]' '.')"
+  elif [ -n "$why" ]; then fail "$why"
+  elif ! grep -q "ERROR QUERY" "$dir.err" || ! grep -q "cut off at its right edge in - " "$dir.err"; then
+    fail "stderr: $(head -c 300 "$dir.err")"
+  elif [ -e "$dir/-" ] || [ -n "$(ls -A "$dir/tmp")" ]; then fail "files left: $(ls -A "$dir" "$dir/tmp")"
+  else pass; fi
+done
+
+new_case "-o - into a pipe that nobody reads any more ends with 255 and says so, without hanging"
+numbered_template 300
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+mkdir -p "$dir/tmp"
+# A write end whose only reader is closed before the run starts, as after "| head -c 0".
+mkfifo "$dir/pipe"
+# shellcheck disable=SC2094
+exec 3<>"$dir/pipe" 4>"$dir/pipe" 3<&-
+(cd "$dir" && exec env TMPDIR="$dir/tmp" timeout 120 "$program" "${connection[@]}" -f report.ini -o - >&4 2>"$dir.err")
+status=$?
+exec 4>&-
+why=$(refused -)
+if [ -n "$why" ]; then fail "$why"
+elif [ -e "$dir/-" ] || [ -n "$(ls -A "$dir/tmp")" ]; then fail "files left: $(ls -A "$dir" "$dir/tmp")"
+else pass; fi
+
 new_case "without Xvfb the run says what to install and ends with 255"
 numbered_template 10
 numbered_settings PrintMetod=0
