@@ -7,11 +7,16 @@
 #include <cairo-pdf.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/dcprint.h>
@@ -170,17 +175,96 @@ PdfOutcome Export(ExportJob& job, const std::string& temporaryPath)
     return written ? PdfOutcome::Written : PdfOutcome::Failed;
 }
 
-}  // namespace
-
-PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::string& path, const wxString& title,
-                    const std::function<bool()>& stopRequested)
+// What a PDF replaces: the file to write, and the mode and owner it takes when one stands there.
+struct PdfTarget
 {
-    std::string temporaryPath;
-    const int fd = CreateTemporaryFileBeside(path, temporaryPath);
-    if (fd < 0)
-        return PdfOutcome::Failed;
-    close(fd);
+    std::string path;
+    bool exists = false;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
 
+// False when path names what a PDF must not replace: a device, FIFO, socket or folder, also
+// through a link (/dev/stdout, /proc/self/fd/N), or a link that leads nowhere. A link to a
+// regular file stays a link: the file it leads to is the one replaced.
+bool FindTarget(const std::string& path, PdfTarget& target)
+{
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0)
+    {
+        target.path = path;
+        return true;
+    }
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    if (S_ISLNK(link.st_mode))
+    {
+        char* const resolved = realpath(path.c_str(), nullptr);
+        if (!resolved)
+            return false;
+        target.path = resolved;
+        std::free(resolved);
+    }
+    else
+        target.path = path;
+    target.exists = true;
+    target.mode = status.st_mode & 07777;
+    target.owner = status.st_uid;
+    target.group = status.st_gid;
+    return true;
+}
+
+// True when the file ends with the PDF trailer and the cross-reference table stands at the offset
+// the trailer gives, which cairo counts from the bytes it wrote: so no byte is missing before the
+// table, and the end is there. cairo 1.16 loses the status of its last writes (its PDF surface's
+// finish gathers the stream's close status and then returns another), so a file cut short by a
+// file-size limit or a full disk at its last few kilobytes was taken as complete.
+bool IsCompletePdf(int fd)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const off_t size = status.st_size;
+    static constexpr std::string_view kEnd = "\n%%EOF\n";
+    static constexpr std::string_view kStartXref = "startxref\n";
+    static constexpr std::string_view kXref = "xref\n";
+    char tail[64];
+    const off_t tailSize = std::min<off_t>(size, sizeof tail);
+    if (pread(fd, tail, static_cast<std::size_t>(tailSize), size - tailSize) != tailSize)
+        return false;
+    const std::string_view text(tail, static_cast<std::size_t>(tailSize));
+    if (text.size() < kEnd.size() || text.substr(text.size() - kEnd.size()) != kEnd)
+        return false;
+    const std::size_t start = text.rfind(kStartXref);
+    if (start == std::string_view::npos)
+        return false;
+    const std::string_view digits =
+        text.substr(start + kStartXref.size(), text.size() - kEnd.size() - start - kStartXref.size());
+    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const off_t offset = std::strtoll(std::string(digits).c_str(), nullptr, 10);
+    char xref[kXref.size()];
+    return offset < size && pread(fd, xref, sizeof xref, offset) == static_cast<ssize_t>(sizeof xref) &&
+           std::string_view(xref, sizeof xref) == kXref;
+}
+
+bool CloseChecked(int fd)
+{
+    // Linux releases the descriptor whatever close returns, so it is never closed again.
+    return close(fd) == 0;
+}
+
+// The export's file, opened again to be read: GTK named it, and cairo wrote and closed it.
+int OpenWritten(const std::string& temporaryPath)
+{
+    return open(temporaryPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+PdfOutcome ExportInto(wxPrintout& printout, const wxPrintData& paper, const std::string& temporaryPath,
+                      const wxString& title, const std::function<bool()>& stopRequested)
+{
     ExportJob job(printout, title, stopRequested);
     job.data.SetPaperId(paper.GetPaperId());
     job.data.SetPaperSize(paper.GetPaperSize());
@@ -194,7 +278,115 @@ PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::s
     // A stop asked for while the file was closed still leaves no PDF.
     if (outcome == PdfOutcome::Written && stopRequested && stopRequested())
         outcome = PdfOutcome::Stopped;
-    if (outcome == PdfOutcome::Written && rename(temporaryPath.c_str(), path.c_str()) != 0)
+    return outcome;
+}
+
+// The older file's owner, as far as this user may give it (a group of its own, root any owner),
+// then its mode: chown drops the set-ID bits, so the mode comes after it.
+bool TakeModeAndOwner(int fd, const PdfTarget& target)
+{
+    if (fchown(fd, target.owner, target.group) != 0)
+        (void)fchown(fd, static_cast<uid_t>(-1), target.group);
+    return fchmod(fd, target.mode) == 0;
+}
+
+// Complete, with the older file's mode and owner, and on the disk before it takes the name.
+bool FinishFile(const std::string& temporaryPath, const PdfTarget& target)
+{
+    const int fd = OpenWritten(temporaryPath);
+    if (fd < 0)
+        return false;
+    const bool finished =
+        IsCompletePdf(fd) && (!target.exists || TakeModeAndOwner(fd, target)) && fsync(fd) == 0;
+    return CloseChecked(fd) && finished;
+}
+
+// Every byte of fd from its start to standard output. A reader that has gone makes the write fail
+// with EPIPE instead of ending the run by SIGPIPE.
+bool CopyToStandardOutput(int fd)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previous {};
+    const bool ignoring = sigaction(SIGPIPE, &ignore, &previous) == 0;
+    bool copied = true;
+    char buffer[1 << 16];
+    off_t offset = 0;
+    while (copied)
+    {
+        const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            copied = got == 0;
+            break;
+        }
+        offset += got;
+        for (ssize_t sent = 0; sent < got;)
+        {
+            const ssize_t put = write(STDOUT_FILENO, buffer + sent, static_cast<std::size_t>(got - sent));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+            {
+                copied = false;
+                break;
+            }
+            sent += put;
+        }
+    }
+    if (ignoring)
+        sigaction(SIGPIPE, &previous, nullptr);
+    return copied;
+}
+
+// Standard output may be a pipe, which takes no temporary name and no rename: the PDF is made in
+// a file of the temporary folder that only this user can read, and copied out once complete.
+PdfOutcome WritePdfToStandardOutput(wxPrintout& printout, const wxPrintData& paper, const wxString& title,
+                                    const std::function<bool()>& stopRequested)
+{
+    const char* const folder = std::getenv("TMPDIR");
+    std::string temporaryPath = std::string(folder && *folder ? folder : "/tmp") + "/reportprint-XXXXXX.pdf";
+    const int created = mkostemps(temporaryPath.data(), 4, O_CLOEXEC);
+    if (created < 0)
+        return PdfOutcome::Failed;
+    close(created);
+    PdfOutcome outcome = ExportInto(printout, paper, temporaryPath, title, stopRequested);
+    const int fd = outcome == PdfOutcome::Written ? OpenWritten(temporaryPath) : -1;
+    unlink(temporaryPath.c_str());
+    if (outcome != PdfOutcome::Written)
+        return outcome;
+    if (fd < 0)
+        return PdfOutcome::Failed;
+    const bool copied = IsCompletePdf(fd) && CopyToStandardOutput(fd);
+    close(fd);
+    return copied ? PdfOutcome::Written : PdfOutcome::Failed;
+}
+
+}  // namespace
+
+PdfOutcome WritePdf(wxPrintout& printout, const wxPrintData& paper, const std::string& path, const wxString& title,
+                    const std::function<bool()>& stopRequested)
+{
+    if (path == kPdfToStandardOutput)
+        return WritePdfToStandardOutput(printout, paper, title, stopRequested);
+    PdfTarget target;
+    if (!FindTarget(path, target))
+        return PdfOutcome::Failed;
+    std::string temporaryPath;
+    const int fd = CreateTemporaryFileBeside(target.path, temporaryPath);
+    if (fd < 0)
+        return PdfOutcome::Failed;
+    // The older file's content may be private: so is the new one's until it has that file's mode.
+    const bool hidden = !target.exists || fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    close(fd);
+
+    PdfOutcome outcome =
+        hidden ? ExportInto(printout, paper, temporaryPath, title, stopRequested) : PdfOutcome::Failed;
+    if (outcome == PdfOutcome::Written &&
+        !(FinishFile(temporaryPath, target) && rename(temporaryPath.c_str(), target.path.c_str()) == 0))
         outcome = PdfOutcome::Failed;
     if (outcome != PdfOutcome::Written)
         unlink(temporaryPath.c_str());

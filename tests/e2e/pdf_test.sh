@@ -144,6 +144,197 @@ elif [ -n "$(ls "$dir" | grep '^report\.pdf\.')" ]; then fail "a temporary file 
 elif [ "$(logged)" != "Not write file report.pdf" ]; then fail "error.log: $(logged)"
 else pass; fi
 
+# pdf_complete FILE: FILE ends with the PDF trailer and its cross-reference table stands at the
+# offset the trailer gives, so that no byte before it is missing or added.
+pdf_complete() {
+  local offset
+  [ "$(tail -c 7 "$1")" = $'\n%%EOF' ] || return 1
+  offset=$(tail -c 64 "$1" | sed -n '/^startxref$/{n;p;}')
+  [[ $offset =~ ^[0-9]+$ ]] && [ "$(tail -c +$((offset + 1)) "$1" | head -c 5)" = xref ]
+}
+
+# refused NAME: why the run was no refusal of the PDF NAME (relative to $dir): status 255, "Not
+# write file NAME" in error.log and alone on stderr, no temporary file left beside NAME.
+refused() {
+  local folder base
+  folder=$(cd "$dir" && cd "$(dirname "$1")" && pwd)
+  base=$(basename "$1")
+  if [ "$status" != 255 ]; then echo "exit status $status: $(head -c 300 "$dir.err")"
+  elif [ "$(logged)" != "Not write file $1" ]; then echo "error.log: $(logged)"
+  elif [ "$(cat "$dir.err")" != "Not write file $1" ]; then echo "stderr: $(head -c 300 "$dir.err")"
+  elif ls -A "$folder" | grep -q -F -e "$base."; then echo "a temporary file is left: $(ls -A "$folder" | grep -F -e "$base.")"
+  fi
+}
+
+new_case "a complete PDF ends with its trailer, where the trailer says"
+numbered_template 300
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+run -f report.ini -o report.pdf
+reference=$dir
+size=$(stat -c %s "$reference/report.pdf" 2>/dev/null || echo 0)
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif ! pdf_complete "$reference/report.pdf"; then fail "$(tail -c 64 "$reference/report.pdf")"
+else pass; fi
+
+# older_pdf_case NAME: a case with the template and settings of the complete PDF above, which
+# stands in its folder as older.pdf.
+older_pdf_case() {
+  new_case "$1"
+  cp "$reference/report.html" "$reference/report.ini" "$dir/"
+  mkdir -p "$dir/temp"
+  cp "$reference/report.pdf" "$dir/older.pdf"
+}
+
+# cairo reports a write that fails before the end, but loses the failure of its last writes: the
+# limits cut the PDF at each of its last kilobytes. ulimit -f counts KiB, so the highest limit
+# under the size cuts 1 to 1024 bytes off; the limit over it lets the same PDF through.
+top=$(((size - 1) / 1024))
+for ((limit = top + 1; limit > top - 6 && limit > 0; limit--)); do
+  short=$((size - limit * 1024))
+  if ((short <= 0)); then
+    older_pdf_case "a file-size limit of $limit KiB, $((-short)) bytes over the PDF, lets it through"
+  else
+    older_pdf_case "a file-size limit of $limit KiB cuts the PDF $short bytes short: refused, the older PDF kept byte for byte"
+  fi
+  cp "$dir/older.pdf" "$dir/report.pdf"
+  (cd "$dir" && ulimit -f "$limit" && exec timeout 120 "$program" "${connection[@]}" -f report.ini -o report.pdf \
+    >"$dir.out" 2>"$dir.err")
+  status=$?
+  if ((short <= 0)); then
+    if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+    elif ! pdf_complete "$dir/report.pdf" || [ "$(stat -c %s "$dir/report.pdf")" != "$size" ]; then
+      fail "$(stat -c %s "$dir/report.pdf") bytes of $size"
+    else pass; fi
+  else
+    why=$(refused report.pdf)
+    if [ -n "$why" ]; then fail "$why"
+    elif ! cmp -s "$dir/older.pdf" "$dir/report.pdf"; then fail "the older PDF was replaced ($(stat -c %s "$dir/report.pdf") bytes)"
+    else pass; fi
+  fi
+done
+
+# A full disk, on a tmpfs that holds the older PDF and room for the new one but for the last 1, 2
+# or 3 pages of 4 KiB (tmpfs counts whole pages); with room for all of it the PDF is written.
+disk=$work/disk
+mkdir -p "$disk"
+pages=$(((size + 4095) / 4096))
+if ! mounted=$(mount -t tmpfs -o size=4096 tmpfs "$disk" 2>&1); then
+  echo "skip: a full disk: no tmpfs can be mounted here ($mounted)"
+else
+  umount "$disk"
+  trap 'umount "$disk" 2>/dev/null; rm -rf "$work"' EXIT
+  for ((room = pages; room > pages - 3 && room > 0; room--)); do
+    if ((room == pages)); then
+      older_pdf_case "a disk with room for the whole PDF beside the older one lets it through"
+    else
+      older_pdf_case "a full disk cuts the PDF $((size - room * 4096)) bytes short: refused, the older PDF kept byte for byte"
+    fi
+    mount -t tmpfs -o size=$(((pages + room) * 4096)) tmpfs "$disk"
+    cp "$dir/older.pdf" "$disk/report.pdf"
+    run -f report.ini -o "$disk/report.pdf"
+    if ((room == pages)); then
+      if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+      elif ! pdf_complete "$disk/report.pdf"; then fail "$(stat -c %s "$disk/report.pdf") bytes of $size"
+      else pass; fi
+    else
+      why=$(refused "$disk/report.pdf")
+      if [ -n "$why" ]; then fail "$why"
+      elif ! cmp -s "$dir/older.pdf" "$disk/report.pdf"; then fail "the older PDF was replaced ($(stat -c %s "$disk/report.pdf") bytes)"
+      else pass; fi
+    fi
+    umount "$disk"
+  done
+fi
+
+# Replacing any of these with a regular file would break what reads or writes through it; opening
+# a FIFO to write would wait for a reader.
+for target in /dev/full fifo full-link nowhere-link; do
+  new_case "-o $target, which is no regular file, is refused and left as it was"
+  numbered_template 10
+  numbered_settings PrintMetod=0 NotCreateTempFile=1
+  case $target in
+    fifo) mkfifo "$dir/fifo" ;;
+    full-link) ln -s /dev/full "$dir/full-link" ;;
+    nowhere-link) ln -s nowhere.pdf "$dir/nowhere-link" ;;
+  esac
+  before=$(cd "$dir" && stat -c '%F %t:%T %a %u:%g %N' "$target")
+  run -f report.ini -o "$target"
+  after=$(cd "$dir" && stat -c '%F %t:%T %a %u:%g %N' "$target" 2>&1)
+  why=$(refused "$target")
+  if [ -n "$why" ]; then fail "$why"
+  elif [ "$after" != "$before" ]; then fail "it became: $after"
+  elif [ -e "$dir/nowhere.pdf" ]; then fail "the link's missing file was made"
+  else pass; fi
+done
+
+new_case "an existing 0600 PDF of another owner keeps its mode and owner"
+numbered_template 10
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+printf 'the older file\n' >"$dir/report.pdf"
+chmod 600 "$dir/report.pdf"
+# Only root may give a file away; any other user keeps its own.
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$dir/report.pdf"
+before=$(stat -c '%a %u:%g' "$dir/report.pdf")
+run -f report.ini -o report.pdf
+after=$(stat -c '%a %u:%g' "$dir/report.pdf")
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif ! pdf_complete "$dir/report.pdf"; then fail "no complete PDF: $(head -c 100 "$dir/report.pdf")"
+elif [ "$after" != "$before" ]; then fail "mode and owner $after instead of $before"
+else pass; fi
+
+new_case "-o LINK to a regular file replaces that file and keeps the link"
+numbered_template 10
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+mkdir "$dir/files"
+printf 'the older file\n' >"$dir/files/report.pdf"
+ln -s files/report.pdf "$dir/link.pdf"
+run -f report.ini -o link.pdf
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif [ "$(readlink "$dir/link.pdf")" != files/report.pdf ]; then fail "the link became: $(stat -c %F "$dir/link.pdf")"
+elif ! pdf_complete "$dir/files/report.pdf"; then fail "no complete PDF: $(head -c 100 "$dir/files/report.pdf")"
+elif ls -A "$dir" "$dir/files" | grep -q '\.pdf\.'; then fail "a temporary file is left: $(ls -A "$dir" "$dir/files")"
+else pass; fi
+
+# Messages on the way (refused statements, the cut-off right edge) go to stderr and error.log;
+# standard output has the PDF's bytes alone, also from the private X server of a run without a display.
+for display in with without; do
+  new_case "-o - writes the PDF alone to standard output, $display a display"
+  in_cp1251 report.html <<'HTML'
+<html><body><QUERY_TABLE TableStatement='border=1'>select seq, concat('строка ', seq) from seq_1_to_200</QUERY_TABLE>
+<QUERY_TABLE>select * from no_such_table</QUERY_TABLE>
+<table border=1><tr><td>очень-длинное-слово-шире-страницы-очень-длинное-слово-шире-страницы-очень-длинное-слово-шире-страницы</td></tr></table>
+</body></html>
+HTML
+  numbered_settings PrintMetod=0
+  mkdir -p "$dir/tmp"
+  if [ "$display" = with ]; then TMPDIR=$dir/tmp run -f report.ini -o -; else TMPDIR=$dir/tmp NO_DISPLAY=1 run -f report.ini -o -; fi
+  why=$(check_numbered "$dir.out" 200)
+  if [ "$status" != 1 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+  elif [ "$(head -c 5 "$dir.out")" != "%PDF-" ] || ! pdf_complete "$dir.out"; then
+    fail "standard output: $(head -c 100 "$dir.out" | tr -c '[:print:]' '.')...$(tail -c 64 "$dir.out" | tr -c '[:print:]' '.')"
+  elif [ -n "$why" ]; then fail "$why"
+  elif ! grep -q "ERROR QUERY" "$dir.err" || ! grep -q "cut off at its right edge in - " "$dir.err"; then
+    fail "stderr: $(head -c 300 "$dir.err")"
+  elif [ -e "$dir/-" ] || [ -n "$(ls -A "$dir/tmp")" ]; then fail "files left: $(ls -A "$dir" "$dir/tmp")"
+  else pass; fi
+done
+
+new_case "-o - into a pipe that nobody reads any more ends with 255 and says so, without hanging"
+numbered_template 300
+numbered_settings PrintMetod=0 NotCreateTempFile=1
+mkdir -p "$dir/tmp"
+# A write end whose only reader is closed before the run starts, as after "| head -c 0".
+mkfifo "$dir/pipe"
+# shellcheck disable=SC2094
+exec 3<>"$dir/pipe" 4>"$dir/pipe" 3<&-
+(cd "$dir" && exec env TMPDIR="$dir/tmp" timeout 120 "$program" "${connection[@]}" -f report.ini -o - >&4 2>"$dir.err")
+status=$?
+exec 4>&-
+why=$(refused -)
+if [ -n "$why" ]; then fail "$why"
+elif [ -e "$dir/-" ] || [ -n "$(ls -A "$dir/tmp")" ]; then fail "files left: $(ls -A "$dir" "$dir/tmp")"
+else pass; fi
+
 new_case "without Xvfb the run says what to install and ends with 255"
 numbered_template 10
 numbered_settings PrintMetod=0
