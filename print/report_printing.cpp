@@ -153,6 +153,9 @@ void ReportPrinting::SetPageSetup(const ReportPageSetup& setup)
 ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::string> report,
                                                      const wxString& location)
 {
+    // Once bounded, the texts have nothing more to drop: the lines are logged by the first printout.
+    m_frame.header = BoundPageTemplate(m_frame.header, "the page header");
+    m_frame.footer = BoundPageTemplate(m_frame.footer, "the page footer");
     PageFrame frame = m_frame;
     const wxPageSetupDialogData& page = *GetPageSetupData();
     frame.marginTop = page.GetMarginTopLeft().y;

@@ -271,5 +271,22 @@ if [ "$status" != 1 ]; then fail "exit status $status"
 elif ! page_text "$dir/report.pdf" 1 | grep -q "После"; then fail "$(page_text "$dir/report.pdf" 1)"
 else pass; fi
 
+new_case "10,000 nested fonts in HeaderTemplate and FooterTemplate: the PDF has both, a line each in error.log, no temporary file"
+numbered_template 10
+deep=$(printf '<font size=+1>%.0s' $(seq 10000))
+settings "CaptionWindow=Остатки" "TemplateFile=report.html" "HeaderTemplate=${deep}Шапка" \
+  "FooterTemplate=${deep}Страница @PAGENUM@" PrintMetod=0 NotCreateTempFile=1
+# This overflowed the stack in the library's parser and left an empty report.pdf.XXXXXX.
+run -f report.ini -o report.pdf
+expected=$'Too deeply nested tags in the page header: 9500 dropped beyond depth 500 (8 for lists, 2 for pre)\nToo deeply nested tags in the page footer: 9500 dropped beyond depth 500 (8 for lists, 2 for pre)'
+text=$(page_text "$dir/report.pdf" 1)
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif ! grep -q "Шапка" <<<"$text" || ! grep -q "Страница 1" <<<"$text" || ! grep -q "строка 10" <<<"$text"; then
+  fail "$text"
+elif [ "$(logged)" != "$expected" ]; then fail "error.log: $(logged)"
+elif [ "$(cat "$dir.err")" != "$expected" ]; then fail "stderr: $(head -c 300 "$dir.err")"
+elif [ -n "$(ls "$dir" | grep '^report\.pdf\.')" ]; then fail "a temporary file is left: $(ls "$dir")"
+else pass; fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]

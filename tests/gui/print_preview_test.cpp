@@ -396,4 +396,26 @@ TEST_F(PrintPreview, ShowsAReportWithValuesNestedTooDeep)
     ExpectLogEntries("error.log", logged);
 }
 
+// The header and footer are laid out by the library's parser as the body is: this overflowed its
+// stack and ended the program.
+TEST_F(PrintPreview, ShowsAHeaderAndFooterNestedTooDeep)
+{
+    TempWorkingFolder folder;
+    std::string deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += "<font size=+1>";
+    ReportPrinting* printing = CreatePrinting("c", deep + "\xd8\xe0\xef\xea\xe0", deep + "@PAGENUM@");
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(2)));
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 1 из 2"), wxString(L"Страница 1 из 2"));
+    EXPECT_GT(DarkPixelsPainted(*frame), 0);
+    frame->Close(true);
+    EXPECT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
+    ExpectLogEntries("error.log",
+                     {"Too deeply nested tags in the page header: 9500 dropped beyond depth 500 (8 for lists, 2 for pre)",
+                      "Too deeply nested tags in the page footer: 9500 dropped beyond depth 500 (8 for lists, 2 for "
+                      "pre)"});
+}
+
 }  // namespace
