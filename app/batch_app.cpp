@@ -63,7 +63,7 @@ void BatchApp::CommandLineParsed(bool helpAsked)
 }
 
 bool BatchApp::PreparePrinting(PrintMethod method, const std::string&, const std::string&, const std::string&,
-                               const std::string&)
+                               const std::string&, const std::string&)
 {
     if (method == PrintMethod::GenerateOnly)
         return true;

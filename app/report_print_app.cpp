@@ -113,12 +113,12 @@ void ReportPrintApp::CommandLineParsed(bool) {}
 
 bool ReportPrintApp::PreparePrinting(PrintMethod method, const std::string& caption,
                                      const std::string& headerTemplate, const std::string& footerTemplate,
-                                     const std::string& reportCharset)
+                                     const std::string& reportCharset, const std::string& templatePath)
 {
     m_unattended = method == PrintMethod::Pdf;
     if (m_unattended)
         SetLogFailureHandler([](const std::string& text) { WriteTerminalBytes(stderr, text + "\n"); });
-    m_printing = CreatePrinting(caption, headerTemplate, footerTemplate, reportCharset);
+    m_printing = CreatePrinting(caption, headerTemplate, footerTemplate, reportCharset, templatePath);
     return true;
 }
 
