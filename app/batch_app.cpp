@@ -1,5 +1,6 @@
 #include "app/batch_app.h"
 
+#include "app/library_log.h"
 #include "app/terminal_progress.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
@@ -41,6 +42,8 @@ bool BatchApp::OnInit()
     delete wxMessageOutput::Set(new HeldMessages);
     SetLogFailureHandler([](const std::string& text) { WriteTerminalBytes(stderr, text + "\n"); });
     SetErrorLogEcho([](const std::string& message) { WriteTerminalBytes(stderr, message + "\n"); });
+    LogLibraryMessages();
+    LogLibraryAssertions();
     // As on a display, so that every text the run shows is the same.
     UseRussianPrintTexts();
     m_exitStatus = m_run.Run(argc, argv, *this).exitStatus;
@@ -63,7 +66,7 @@ void BatchApp::CommandLineParsed(bool helpAsked)
 }
 
 bool BatchApp::PreparePrinting(PrintMethod method, const std::string&, const std::string&, const std::string&,
-                               const std::string&)
+                               const std::string&, const std::string&)
 {
     if (method == PrintMethod::GenerateOnly)
         return true;

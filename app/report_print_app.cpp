@@ -1,5 +1,6 @@
 #include "app/report_print_app.h"
 
+#include "app/library_log.h"
 #include "app/progress_window.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
@@ -41,12 +42,15 @@ void ShowLogFailureBox(const std::string& text)
 
 // What the user sees of the run is message boxes. On Unix the class library prints the usage of
 // a GUI program to stderr, which nobody reads when the program is started from a desktop. The
-// entries of "error.log" go to stderr as well, for a terminal that started the program.
+// entries of "error.log" go to stderr as well, for a terminal that started the program; so do the
+// library's own messages, which would otherwise stand in boxes of their own, one for each time
+// the library says the same, even where no user can answer them.
 void ShowMessagesInBoxes()
 {
     delete wxMessageOutput::Set(new wxMessageOutputMessageBox);
     SetLogFailureHandler(ShowLogFailureBox);
     SetErrorLogEcho([](const std::string& message) { WriteTerminalBytes(stderr, message + "\n"); });
+    LogLibraryMessages();
 }
 
 }  // namespace
@@ -113,12 +117,15 @@ void ReportPrintApp::CommandLineParsed(bool) {}
 
 bool ReportPrintApp::PreparePrinting(PrintMethod method, const std::string& caption,
                                      const std::string& headerTemplate, const std::string& footerTemplate,
-                                     const std::string& reportCharset)
+                                     const std::string& reportCharset, const std::string& templatePath)
 {
     m_unattended = method == PrintMethod::Pdf;
     if (m_unattended)
+    {
         SetLogFailureHandler([](const std::string& text) { WriteTerminalBytes(stderr, text + "\n"); });
-    m_printing = CreatePrinting(caption, headerTemplate, footerTemplate, reportCharset);
+        LogLibraryAssertions();
+    }
+    m_printing = CreatePrinting(caption, headerTemplate, footerTemplate, reportCharset, templatePath);
     return true;
 }
 

@@ -37,7 +37,8 @@ public:
 private:
     void CommandLineParsed(bool helpAsked) override;
     bool PreparePrinting(PrintMethod method, const std::string& caption, const std::string& headerTemplate,
-                         const std::string& footerTemplate, const std::string& reportCharset) override;
+                         const std::string& footerTemplate, const std::string& reportCharset,
+                         const std::string& templatePath) override;
     std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
     StatementWait& StatementWaiting() override;
     bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,

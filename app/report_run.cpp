@@ -176,7 +176,8 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     const auto asIs = [](const std::string& value) { return value; };
     if (!shell.PreparePrinting(method, SubstituteParameters(caption, m_parameters, asIs),
                                SubstituteParameters(headerTemplate, m_parameters, MarkupText),
-                               SubstituteParameters(footerTemplate, m_parameters, MarkupText), reportCharset))
+                               SubstituteParameters(footerTemplate, m_parameters, MarkupText), reportCharset,
+                               templatePath))
         return outcome;
 
     if (!IsReadableFile(templatePath))

@@ -33,9 +33,11 @@ public:
     virtual void CommandLineParsed(bool helpAsked) = 0;
     // Makes what previews or prints the report; false, after saying why, when the method needs
     // something this run lacks.
-    // The texts are bytes in the report's charset, the one its template declares.
+    // The texts are bytes in the report's charset, the one its template declares; templatePath
+    // is the template's, whose folder the pages' pictures are read from.
     virtual bool PreparePrinting(PrintMethod method, const std::string& caption, const std::string& headerTemplate,
-                                 const std::string& footerTemplate, const std::string& reportCharset) = 0;
+                                 const std::string& footerTemplate, const std::string& reportCharset,
+                                 const std::string& templatePath) = 0;
     virtual std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) = 0;
     virtual StatementWait& StatementWaiting() = 0;
     // True when a preview window is open, the report went out to the printer or its PDF file

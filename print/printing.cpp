@@ -19,9 +19,11 @@ PrintMethod PrintMethodFromSetting(int value)
 }
 
 ReportPrinting* CreatePrinting(const std::string& caption, const std::string& headerTemplate,
-                               const std::string& footerTemplate, const std::string& reportCharset)
+                               const std::string& footerTemplate, const std::string& reportCharset,
+                               const std::string& templatePath)
 {
     auto* printing = new ReportPrinting(DecodeInReportCharset(caption, reportCharset));
+    printing->SetTemplate(templatePath, reportCharset);
     if (!headerTemplate.empty())
         printing->SetPageHeader(DecodeInReportCharset(headerTemplate, reportCharset));
     if (!footerTemplate.empty())

@@ -15,9 +15,11 @@ PrintMethod PrintMethodFromSetting(int value);
 
 // The printing object named with the caption, with the page header and footer for all pages when
 // they are not empty. The three are bytes of the settings file in the report's charset, the one
-// its template declares (Windows-1251 when it declares none).
+// its template declares (Windows-1251 when it declares none). Relative picture sources are read
+// from the folder of templatePath (bytes) first, then from the working folder.
 ReportPrinting* CreatePrinting(const std::string& caption, const std::string& headerTemplate,
-                               const std::string& footerTemplate, const std::string& reportCharset = {});
+                               const std::string& footerTemplate, const std::string& reportCharset = {},
+                               const std::string& templatePath = {});
 
 // GenerateOnly releases the printing object and shows nothing. Otherwise the report is previewed,
 // printed or written into the PDF file pdfPath, from memory ("memory:print") when

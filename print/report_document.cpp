@@ -240,15 +240,36 @@ wxString DecodeInReportCharset(std::string_view html, const std::string& charset
     return ScreenText(html);
 }
 
-std::string BoundReport(std::string html)
+namespace {
+
+// where: what the line names, "the report" or "the page header", say.
+std::string BoundTags(std::string html, const std::string& where)
 {
     const TagNestingLimits limits;
     if (const std::size_t dropped = BoundTagNesting(html, limits))
-        WriteLogLine("Too deeply nested tags in the report: " + std::to_string(dropped) + " dropped beyond depth " +
+        WriteLogLine("Too deeply nested tags in " + where + ": " + std::to_string(dropped) + " dropped beyond depth " +
                          std::to_string(limits.depth) + " (" + std::to_string(limits.listDepth) + " for lists, " +
                          std::to_string(limits.preDepth) + " for pre)",
                      kErrorLog);
     return html;
+}
+
+}  // namespace
+
+std::string BoundReport(std::string html)
+{
+    return BoundTags(std::move(html), "the report");
+}
+
+wxString BoundPageTemplate(const wxString& text, const std::string& where)
+{
+    // Tags are ASCII, and every byte of a character beyond it is above 0x7F in UTF-8, so the
+    // bound finds the same tags in the UTF-8 bytes as in the template's own.
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    std::string html(utf8.data(), utf8.length());
+    const std::size_t length = html.size();
+    html = BoundTags(std::move(html), where);
+    return html.size() == length ? text : wxString::FromUTF8(html.data(), html.size());
 }
 
 wxString PrepareReport(std::string html)

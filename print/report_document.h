@@ -18,6 +18,10 @@ wxString DecodeReport(std::string_view html);
 // The report's bytes after BoundTagNesting, with one line in "error.log" when tags were dropped.
 std::string BoundReport(std::string html);
 
+// The HTML of the page header or footer after BoundTagNesting, with one line in "error.log" when
+// tags were dropped, naming where as "the page header" or "the page footer".
+wxString BoundPageTemplate(const wxString& text, const std::string& where);
+
 // The report as the renderer is given it: DecodeReport after BoundReport.
 wxString PrepareReport(std::string html);
 

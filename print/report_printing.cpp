@@ -1,5 +1,6 @@
 #include "print/report_printing.h"
 
+#include "print/page_images.h"
 #include "print/pdf_dc.h"
 #include "print/pdf_output.h"
 #include "print/preview_frame.h"
@@ -110,9 +111,11 @@ private:
 
 // The library's page setup already holds the 25 mm margins on every side, enabled.
 ReportPrinting::ReportPrinting(const wxString& name)
-    : wxHtmlEasyPrinting(name), m_jobSetup(std::make_unique<JobSetup>(wxGetTranslation("Printing ") + name))
+    : wxHtmlEasyPrinting(name), m_jobSetup(std::make_unique<JobSetup>(wxGetTranslation("Printing ") + name)),
+      m_images(std::make_shared<PageImages>())
 {
     UsePdfPrinterDCForPrintJobs();
+    UsePageImageFormats();
 }
 
 ReportPrinting::~ReportPrinting() = default;
@@ -127,6 +130,11 @@ void ReportPrinting::SetPageHeader(const wxString& header)
 void ReportPrinting::SetPageFooter(const wxString& footer)
 {
     m_frame.footer = footer;
+}
+
+void ReportPrinting::SetTemplate(const std::string& templatePath, const std::string& charset)
+{
+    m_images = std::make_shared<PageImages>(templatePath, charset);
 }
 
 void ReportPrinting::SetPageSetup(const ReportPageSetup& setup)
@@ -150,9 +158,11 @@ void ReportPrinting::SetPageSetup(const ReportPageSetup& setup)
     m_frame.repeatCaptions = setup.repeatCaptions;
 }
 
-ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::string> report,
-                                                     const wxString& location)
+ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::string> report)
 {
+    // Once bounded, the texts have nothing more to drop: the lines are logged by the first printout.
+    m_frame.header = BoundPageTemplate(m_frame.header, "the page header");
+    m_frame.footer = BoundPageTemplate(m_frame.footer, "the page footer");
     PageFrame frame = m_frame;
     const wxPageSetupDialogData& page = *GetPageSetupData();
     frame.marginTop = page.GetMarginTopLeft().y;
@@ -160,7 +170,7 @@ ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::
     frame.marginLeft = page.GetMarginTopLeft().x;
     frame.marginRight = page.GetMarginBottomRight().x;
     auto* printout = new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), frame,
-                                        [report = std::move(report)] { return DecodeReport(*report); }, location,
+                                        [report = std::move(report)] { return DecodeReport(*report); }, m_images,
                                         [this] { CancelRunningJob(); }, [this](int pages) { RecordPageCount(pages); });
     printout->SetOutOfMemoryHandler([this] { m_outOfMemory = true; });
     return printout;
@@ -183,8 +193,8 @@ bool ReportPrinting::PreviewDocument(const wxString& location)
 {
     // Both printouts lay out the same bytes, kept once.
     const auto report = LoadReport(location);
-    ReportPrintout* shown = CreateReportPrintout(report, location);
-    ReportPrintout* printed = CreateReportPrintout(report, location);
+    ReportPrintout* shown = CreateReportPrintout(report);
+    ReportPrintout* printed = CreateReportPrintout(report);
     wxPrintDialogData data(*GetPrintData());
     auto* preview = new wxPrintPreview(shown, printed, &data);
     if (!preview->IsOk())
@@ -202,7 +212,7 @@ bool ReportPrinting::PreviewDocument(const wxString& location)
 
 bool ReportPrinting::PrintDocument(const wxString& location)
 {
-    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(LoadReport(location), location));
+    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(LoadReport(location)));
     wxPrintDialogData data(*GetPrintData());
     wxPrinter printer(&data);
     if (!printer.Print(nullptr, printout.get(), true) || printout->Failed())
@@ -214,7 +224,7 @@ bool ReportPrinting::PrintDocument(const wxString& location)
 bool ReportPrinting::WriteDocumentPdf(const wxString& location, const std::string& pdfPath,
                                       const std::function<bool()>& stopRequested)
 {
-    ReportPrintout* printout = CreateReportPrintout(LoadReport(location), location);
+    ReportPrintout* printout = CreateReportPrintout(LoadReport(location));
     std::unique_ptr<ReportPrintout> owned(printout);
     printout->SetUnattended();
     const PdfOutcome outcome = WritePdf(*printout, *GetPrintData(), pdfPath, GetName(), stopRequested);

@@ -11,6 +11,7 @@
 
 #include <wx/html/htmprint.h>
 
+class PageImages;
 class wxPrintout;
 
 class ReportPrinting : public wxHtmlEasyPrinting
@@ -22,6 +23,9 @@ public:
 
     void SetPageHeader(const wxString& header);
     void SetPageFooter(const wxString& footer);
+    // The template whose folder relative picture sources are read from first, and the charset it
+    // declares; without it they are read from the working folder.
+    void SetTemplate(const std::string& templatePath, const std::string& charset);
     // Paper, orientation, fitting and repeated captions for every later preview, print and PDF;
     // the system's default paper and portrait unless the setup names others.
     void SetPageSetup(const ReportPageSetup& setup);
@@ -44,12 +48,14 @@ public:
 
 private:
     // report: the report's bytes after BoundReport, decoded whenever a printout is laid out.
-    ReportPrintout* CreateReportPrintout(std::shared_ptr<const std::string> report, const wxString& location);
+    ReportPrintout* CreateReportPrintout(std::shared_ptr<const std::string> report);
     void CancelRunningJob();
     void RecordPageCount(int pages);
 
     class JobSetup;
     std::unique_ptr<JobSetup> m_jobSetup;
     PageFrame m_frame;
+    // Shared by every printout of the run, so that a picture is read and refused once.
+    std::shared_ptr<PageImages> m_images;
     bool m_outOfMemory = false;
 };

@@ -3,6 +3,7 @@
 #include "print/html_cell_access.h"
 #include "print/layout_memory.h"
 #include "print/measuring_dc.h"
+#include "print/page_images.h"
 #include "print/paged_document.h"
 #include "print/pdf_dc.h"
 #include "print/print_progress.h"
@@ -16,7 +17,6 @@
 #include <wx/app.h>
 #include <wx/control.h>
 #include <wx/utils.h>
-#include <wx/filesys.h>
 #include <wx/html/htmlcell.h>
 #include <wx/html/winpars.h>
 #include <wx/infobar.h>
@@ -125,9 +125,11 @@ private:
 // The body's parser, which also notes the cells of the tables whose first row is a caption row:
 // every table written in the template, and the table of a QUERY_TABLE block when its first cells
 // come before the first <tr>, which is how the block writes its captions.
-class BodyParser : public wxHtmlWinParser
+class BodyParser : public PageHtmlParser
 {
 public:
+    using PageHtmlParser::PageHtmlParser;
+
     std::vector<wxHtmlContainerCell*> captionedTables;
 
     // Told the share of the text parsed, 0 to 1, every few hundred tags.
@@ -145,7 +147,7 @@ public:
 protected:
     void InitParser(const wxString& source) override
     {
-        wxHtmlWinParser::InitParser(source);
+        PageHtmlParser::InitParser(source);
         if (m_released)
             wxString().swap(*m_released);
     }
@@ -172,7 +174,7 @@ protected:
         if (name == L"TR")
         {
             NoteRow();
-            wxHtmlWinParser::AddTag(tag);
+            PageHtmlParser::AddTag(tag);
             // The tag belongs to the parser's tree, which is not const.
             m_rowDone = const_cast<wxHtmlTag*>(&tag);
             return;
@@ -181,14 +183,14 @@ protected:
         {
             NoteCell();
             wxHtmlContainerCell* const outer = GetContainer();
-            wxHtmlWinParser::AddTag(tag);
+            PageHtmlParser::AddTag(tag);
             ShareBorderColours(outer);
             return;
         }
         if (name == L"QUERY_TABLE")
         {
             m_blockTableNext = true;
-            wxHtmlWinParser::AddTag(tag);
+            PageHtmlParser::AddTag(tag);
             m_blockTableNext = false;
             return;
         }
@@ -197,7 +199,7 @@ protected:
             m_tables.push_back(TableState{m_blockTableNext});
             m_blockTableNext = false;
             wxHtmlContainerCell* const outer = GetContainer();
-            wxHtmlWinParser::AddTag(tag);
+            PageHtmlParser::AddTag(tag);
             const TableState table = m_tables.back();
             m_tables.pop_back();
             if (table.fromBlock && !table.cellsBeforeRow)
@@ -212,7 +214,7 @@ protected:
                 captionedTables.push_back(cells);
             return;
         }
-        wxHtmlWinParser::AddTag(tag);
+        PageHtmlParser::AddTag(tag);
     }
 
 private:
@@ -292,10 +294,11 @@ wxString ExpandPagePlaceholders(const wxString& pageTemplate, int page, int page
 }
 
 ReportPrintout::ReportPrintout(const wxString& title, const wxString& documentName, const PageFrame& frame,
-                               std::function<wxString()> loadDocument, const wxString& basePath,
+                               std::function<wxString()> loadDocument, std::shared_ptr<PageImages> images,
                                std::function<void()> cancelJob, std::function<void(int)> pagesCounted)
     : wxPrintout(title), m_documentName(documentName), m_frame(frame), m_loadDocument(std::move(loadDocument)),
-      m_basePath(basePath), m_cancelJob(std::move(cancelJob)), m_pagesCounted(std::move(pagesCounted))
+      m_images(std::move(images)), m_cancelJob(std::move(cancelJob)), m_pagesCounted(std::move(pagesCounted)),
+      m_frameParser(std::make_unique<PageHtmlParser>(m_images))
 {
 }
 
@@ -329,11 +332,20 @@ ReportPrintout::Scale ReportPrintout::PrepareDc(wxDC& dc)
     return scale;
 }
 
+void ReportPrintout::SetFrameText(const wxString& pageTemplate, int page, int pageCount)
+{
+    std::unique_ptr<wxHtmlContainerCell> cells(
+        static_cast<wxHtmlContainerCell*>(m_frameParser->Parse(ExpandPagePlaceholders(pageTemplate, page, pageCount))));
+    // The renderer lays them out without taking them; the cells it had go only after that.
+    m_frameRenderer.SetHtmlCell(*cells);
+    m_frameCells = std::move(cells);
+}
+
 int ReportPrintout::MeasureHeight(const wxString& pageTemplate, int pageCount)
 {
     if (pageTemplate.empty())
         return 0;
-    m_frameRenderer.SetHtmlText(ExpandPagePlaceholders(pageTemplate, 1, pageCount));
+    SetFrameText(pageTemplate, 1, pageCount);
     return m_frameRenderer.GetTotalHeight();
 }
 
@@ -349,8 +361,9 @@ void ReportPrintout::OnPreparePrinting()
         std::max(1, int(scale.pixelsPerMmY * (scale.mmHeight - m_frame.marginTop - m_frame.marginBottom)));
 
     m_frameRenderer.SetDC(&dc, scale.pixelScale, scale.fontScale);
-    m_frameRenderer.SetFonts(wxString(), wxString(), kFontSizes);
     m_frameRenderer.SetSize(m_bodyWidth, areaHeight);
+    m_frameParser->SetDC(&dc, scale.pixelScale, scale.fontScale);
+    m_frameParser->SetFonts(wxString(), wxString(), kFontSizes);
 
     std::vector<wxHtmlContainerCell*> captionedTables;
     wxString document = m_loadDocument();
@@ -453,10 +466,7 @@ std::unique_ptr<wxHtmlContainerCell> ReportPrintout::ParseBody(wxDC& dc, const S
                                                                std::vector<wxHtmlContainerCell*>& captionedTables)
 {
     // The parser keeps a copy of the text and its tag tree until it is gone.
-    wxFileSystem files;
-    files.ChangePathTo(m_basePath, false);
-    BodyParser parser;
-    parser.SetFS(&files);
+    BodyParser parser(m_images);
     // The PDF's DC keeps its words itself, to draw them from the layouts it measured.
     std::unique_ptr<TextMeasuringDC> measuring;
     if (!IsPdfPrinterDC(dc))
@@ -731,14 +741,15 @@ void ReportPrintout::RenderPage(wxDC& dc, int page)
 
     const int pageCount = int(m_breaks.size()) - 1;
     m_frameRenderer.SetDC(&dc, scale.pixelScale, scale.fontScale);
+    m_frameParser->SetDC(&dc, scale.pixelScale, scale.fontScale);
     if (!m_frame.header.empty())
     {
-        m_frameRenderer.SetHtmlText(ExpandPagePlaceholders(m_frame.header, page, pageCount));
+        SetFrameText(m_frame.header, page, pageCount);
         m_frameRenderer.Render(left, int(scale.pixelsPerMmY * m_frame.marginTop));
     }
     if (!m_frame.footer.empty())
     {
-        m_frameRenderer.SetHtmlText(ExpandPagePlaceholders(m_frame.footer, page, pageCount));
+        SetFrameText(m_frame.footer, page, pageCount);
         m_frameRenderer.Render(left, int(scale.pageHeight - scale.pixelsPerMmY * m_frame.marginBottom -
                                          m_footerHeight));
     }

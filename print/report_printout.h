@@ -8,6 +8,8 @@
 #include <wx/html/htmprint.h>
 #include <wx/print.h>
 
+class PageHtmlParser;
+class PageImages;
 class PagedDocument;
 class PrintProgressDialog;
 class wxFrame;
@@ -35,11 +37,13 @@ class ReportPrintout : public wxPrintout
 public:
     // title names the print job; documentName goes into the print progress dialog. loadDocument
     // gives the report's text each time the printout is laid out: the text takes four bytes a
-    // character, and is released as soon as the parser holds its copy. cancelJob stops
+    // character, and is released as soon as the parser holds its copy. images gives the pictures
+    // of the body, the header and the footer. cancelJob stops
     // the print job that is running, when the user cancels it in that dialog. pagesCounted is told
     // the number of pages once a printout for the printer is laid out.
     ReportPrintout(const wxString& title, const wxString& documentName, const PageFrame& frame,
-                   std::function<wxString()> loadDocument, const wxString& basePath, std::function<void()> cancelJob,
+                   std::function<wxString()> loadDocument, std::shared_ptr<PageImages> images,
+                   std::function<void()> cancelJob,
                    std::function<void(int)> pagesCounted = {});
     ~ReportPrintout() override;
 
@@ -87,6 +91,8 @@ private:
     using PageCaptions = std::vector<const TableSpan*>;
 
     Scale PrepareDc(wxDC& dc);
+    // The page template with its placeholders filled in, as the renderer's cells.
+    void SetFrameText(const wxString& pageTemplate, int page, int pageCount);
     int MeasureHeight(const wxString& pageTemplate, int pageCount);
     // The body's cells, their words measured; document is emptied once the parser holds its copy.
     std::unique_ptr<wxHtmlContainerCell> ParseBody(wxDC& dc, const Scale& scale, wxString& document,
@@ -105,12 +111,15 @@ private:
     wxString m_documentName;
     PageFrame m_frame;
     std::function<wxString()> m_loadDocument;
-    wxString m_basePath;
+    std::shared_ptr<PageImages> m_images;
     std::function<void()> m_cancelJob;
     std::function<void(int)> m_pagesCounted;
     std::function<void()> m_outOfMemory;
     wxFrame* m_previewFrame = nullptr;
 
+    // The header and footer are parsed here and laid out and drawn by the renderer.
+    std::unique_ptr<PageHtmlParser> m_frameParser;
+    std::unique_ptr<wxHtmlContainerCell> m_frameCells;
     wxHtmlDCRenderer m_frameRenderer;
     std::unique_ptr<wxHtmlContainerCell> m_body;
     std::unique_ptr<PagedDocument> m_pages;

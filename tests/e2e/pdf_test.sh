@@ -462,5 +462,74 @@ if [ "$status" != 1 ]; then fail "exit status $status"
 elif ! page_text "$dir/report.pdf" 1 | grep -q "После"; then fail "$(page_text "$dir/report.pdf" 1)"
 else pass; fi
 
+# images PDF: the sizes of the pictures drawn in the PDF, "WxH" sorted and blank-separated.
+images() { pdfimages -list "$1" 2>/dev/null | awk 'NR > 2 && $3 == "image" {print $4 "x" $5}' | sort | tr '\n' ' '; }
+
+new_case "pictures in four formats, from the template's folder and then the working folder, are in a PDF made without a display"
+mkdir -p "$dir/templates"
+convert -size 80x60 xc:'#ff0000' "$dir/templates/logo.png"
+convert -size 70x50 xc:'#0000ff' "$dir/templates/photo.jpg"
+convert -size 60x40 xc:'#00c000' "$dir/templates/sign.gif"
+convert -size 50x30 xc:'#ffff00' "BMP3:$dir/stamp.bmp"
+# Sources read as a browser reads them: a byte as %xx, an absolute path as a file URL.
+convert -size 40x40 xc:'#ff00ff' "$dir/templates/my seal.png"
+convert -size 30x20 xc:'#00ffff' "$dir/absolute.png"
+# The working folder's picture of the same name is not the one a browser shows with the template.
+convert -size 20x20 xc:'#000000' "$dir/logo.png"
+in_cp1251 templates/report.html <<HTML
+<html><body><p>Картинки</p><img src="logo.png"> <img src="photo.jpg"> <img src="sign.gif"> <img src="stamp.bmp">
+<img src="my%20seal.png"> <img src="file://$dir/absolute.png"></body></html>
+HTML
+settings "CaptionWindow=Картинки" "TemplateFile=templates/report.html" 'HeaderTemplate=<img src="sign.gif"> Шапка' \
+  PrintMetod=0
+# Without a display the library's box about the pictures stood on the private X server, and the run never ended.
+NO_DISPLAY=1 run -f report.ini -o report.pdf
+found=$(images "$dir/report.pdf")
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif [ "$found" != "30x20 40x40 50x30 60x40 60x40 70x50 80x60 " ]; then fail "pictures: '$found'"
+elif ! page_text "$dir/report.pdf" 1 | grep -q "Картинки"; then fail "$(page_text "$dir/report.pdf" 1)"
+elif [ -e "$dir/error.log" ]; then fail "error.log: $(logged)"
+elif [ -s "$dir.err" ]; then fail "stderr: $(head -c 300 "$dir.err")"
+else pass; fi
+
+new_case "a picture that cannot be decoded or read gives one line each in error.log and on stderr, the page without it, and status 0"
+mkdir -p "$dir/templates"
+convert -size 80x60 xc:'#ff0000' "$dir/templates/logo.png"
+printf 'garbage, not a picture\n' >"$dir/templates/broken.png"
+# Its header is a PNG's, so the format is recognised before the picture breaks off.
+convert -size 300x300 plasma:fractal "$dir/whole.png"
+head -c 200 "$dir/whole.png" >"$dir/templates/cut.png"
+in_cp1251 templates/report.html <<'HTML'
+<html><body><p>До</p><img src="broken.png"><img src="cut.png"><img src="missing.png"><img src="logo.png"><img src="broken.png"><p>После</p></body></html>
+HTML
+settings "CaptionWindow=Картинки" "TemplateFile=templates/report.html" 'HeaderTemplate=<img src="missing.png">Шапка' \
+  'FooterTemplate=<img src="broken.png">Подвал' PrintMetod=0
+NO_DISPLAY=1 run -f report.ini -o report.pdf
+expected=$'Not load image broken.png\nNot load image cut.png\nNot load image missing.png'
+text=$(page_text "$dir/report.pdf" 1)
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif [ "$(logged)" != "$expected" ]; then fail "error.log: $(logged)"
+elif [ "$(cat "$dir.err")" != "$expected" ]; then fail "stderr: $(head -c 300 "$dir.err")"
+elif [ "$(images "$dir/report.pdf")" != "80x60 " ]; then fail "pictures: '$(images "$dir/report.pdf")'"
+elif ! grep -q "Шапка" <<<"$text" || ! grep -q "После" <<<"$text" || ! grep -q "Подвал" <<<"$text"; then fail "$text"
+else pass; fi
+
+new_case "10,000 nested fonts in HeaderTemplate and FooterTemplate: the PDF has both, a line each in error.log, no temporary file"
+numbered_template 10
+deep=$(printf '<font size=+1>%.0s' $(seq 10000))
+settings "CaptionWindow=Остатки" "TemplateFile=report.html" "HeaderTemplate=${deep}Шапка" \
+  "FooterTemplate=${deep}Страница @PAGENUM@" PrintMetod=0 NotCreateTempFile=1
+# This overflowed the stack in the library's parser and left an empty report.pdf.XXXXXX.
+run -f report.ini -o report.pdf
+expected=$'Too deeply nested tags in the page header: 9500 dropped beyond depth 500 (8 for lists, 2 for pre)\nToo deeply nested tags in the page footer: 9500 dropped beyond depth 500 (8 for lists, 2 for pre)'
+text=$(page_text "$dir/report.pdf" 1)
+if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
+elif ! grep -q "Шапка" <<<"$text" || ! grep -q "Страница 1" <<<"$text" || ! grep -q "строка 10" <<<"$text"; then
+  fail "$text"
+elif [ "$(logged)" != "$expected" ]; then fail "error.log: $(logged)"
+elif [ "$(cat "$dir.err")" != "$expected" ]; then fail "stderr: $(head -c 300 "$dir.err")"
+elif [ -n "$(ls "$dir" | grep '^report\.pdf\.')" ]; then fail "a temporary file is left: $(ls "$dir")"
+else pass; fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]

@@ -4,7 +4,9 @@
 #include "print/print_texts.h"
 #include "print/printing.h"
 #include "print/report_printing.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/pdf_text.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/temp_folder.h"
 
 #include "tests/gui/preview_fixture.h"
@@ -19,6 +21,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <wx/gtk/print.h>
 #include <wx/modalhook.h>
@@ -300,6 +304,34 @@ TEST_F(PrinterDialogChoice, CellBackgroundsStayInTheirCellsOnPaper)
         const double tinted = PdfPageShareDarkerThan(pdf, 1, 250);
         EXPECT_GE(tinted, 0.0);
         EXPECT_LT(tinted, 0.05);
+    }
+}
+
+TEST_F(PrinterDialogChoice, PicturesArePrintedAsInThePdf)
+{
+    for (const PrintMethod method : {PrintMethod::Print, PrintMethod::Pdf})
+    {
+        SCOPED_TRACE(method == PrintMethod::Print ? "through the printer dialog" : "into a PDF file");
+        TempWorkingFolder folder;
+        ASSERT_EQ(::mkdir("templates", 0755), 0);
+        ASSERT_TRUE(MakePicture("templates/logo.png", 80, 60, "#ff0000"));
+        ASSERT_TRUE(MakePicture("templates/photo.jpg", 70, 50, "#0000ff"));
+        ASSERT_TRUE(MakePicture("templates/sign.gif", 60, 40, "#00c000"));
+        ASSERT_TRUE(MakePicture("stamp.bmp", 50, 30, "#ffff00"));
+        WriteFileBytes("templates/broken.png", "garbage, not a picture\n");
+        const std::string pdf = folder.path() + "/pictures.pdf";
+        PrintToFile answer(pdf, {});
+        ReportPrinting* printing =
+            CreatePrinting("Pictures", "<img src=\"sign.gif\"> Header", "", "", "templates/report.html");
+        EXPECT_TRUE(OutputReport(printing, method, "1", "",
+                                 "<p>Pictures</p><img src=\"logo.png\"><img src=\"photo.jpg\"><img src=\"broken.png\">"
+                                 "<img src=\"sign.gif\"><img src=\"stamp.bmp\">",
+                                 {}, pdf));
+        delete printing;
+        EXPECT_EQ(answer.otherDialogs, 0);
+        SheetsOnceWritten(pdf, 1);
+        EXPECT_EQ(PdfImageSizes(pdf), (std::vector<std::string>{"50x30", "60x40", "60x40", "70x50", "80x60"}));
+        ExpectLogEntries("error.log", {"Not load image broken.png"});
     }
 }
 

@@ -4,6 +4,8 @@
 #include "print/report_printing.h"
 #include "print/tag_nesting.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/picture_files.h"
+#include "tests/support/recorded_dialogs.h"
 #include "tests/support/temp_folder.h"
 
 #include "tests/gui/preview_fixture.h"
@@ -15,12 +17,15 @@
 #include <chrono>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <wx/gtk/print.h>
 #include <wx/button.h>
 #include <wx/eventfilter.h>
 #include <wx/gauge.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/print.h>
 #include <wx/stattext.h>
@@ -211,9 +216,9 @@ TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
     }
 }
 
-// The nearly black pixels (text and lines) of the preview's page as the preview paints it, into a
-// bitmap of its own: the screen is shared with the other tests' windows.
-long DarkPixelsPainted(wxPreviewFrame& frame)
+// The pixels of the preview's page that pass seen(red, green, blue) as the preview paints it, into
+// a bitmap of its own: the screen is shared with the other tests' windows.
+long PixelsPainted(wxPreviewFrame& frame, const std::function<bool(int, int, int)>& seen)
 {
     wxPrintPreviewBase* preview = frame.GetControlBar() ? frame.GetControlBar()->GetPrintPreview() : nullptr;
     wxPreviewCanvas* canvas = preview ? preview->GetCanvas() : nullptr;
@@ -230,10 +235,16 @@ long DarkPixelsPainted(wxPreviewFrame& frame)
     }
     const wxImage image = bitmap.ConvertToImage();
     const unsigned char* rgb = image.GetData();
-    long dark = 0;
+    long count = 0;
     for (long i = 0; i < long(image.GetWidth()) * image.GetHeight(); ++i, rgb += 3)
-        dark += rgb[0] < 100 && rgb[1] < 100 && rgb[2] < 100;
-    return dark;
+        count += seen(rgb[0], rgb[1], rgb[2]);
+    return count;
+}
+
+// The nearly black pixels: text and lines.
+long DarkPixelsPainted(wxPreviewFrame& frame)
+{
+    return PixelsPainted(frame, [](int red, int green, int blue) { return red < 100 && green < 100 && blue < 100; });
 }
 
 // What the window showing a layout's progress said and how far its bar went.
@@ -394,6 +405,76 @@ TEST_F(PrintPreview, ShowsAReportWithValuesNestedTooDeep)
         EXPECT_EQ(ReadFileBytes("report.html"), report);
     }
     ExpectLogEntries("error.log", logged);
+}
+
+// The header and footer are laid out by the library's parser as the body is: this overflowed its
+// stack and ended the program.
+TEST_F(PrintPreview, ShowsAHeaderAndFooterNestedTooDeep)
+{
+    TempWorkingFolder folder;
+    std::string deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += "<font size=+1>";
+    ReportPrinting* printing = CreatePrinting("c", deep + "\xd8\xe0\xef\xea\xe0", deep + "@PAGENUM@");
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(2)));
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 1 из 2"), wxString(L"Страница 1 из 2"));
+    EXPECT_GT(DarkPixelsPainted(*frame), 0);
+    frame->Close(true);
+    EXPECT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
+    ExpectLogEntries("error.log",
+                     {"Too deeply nested tags in the page header: 9500 dropped beyond depth 500 (8 for lists, 2 for pre)",
+                      "Too deeply nested tags in the page footer: 9500 dropped beyond depth 500 (8 for lists, 2 for "
+                      "pre)"});
+}
+
+// The library registered no picture format, so every picture was a box "Unknown image data
+// format." over an empty place, and its relative source was looked for beside the report file.
+TEST_F(PrintPreview, ShowsTheTemplatesPicturesWithoutABox)
+{
+    TempWorkingFolder folder;
+    ASSERT_EQ(::mkdir("templates", 0755), 0);
+    const struct
+    {
+        const char* path;
+        const char* colour;
+        std::function<bool(int, int, int)> seen;
+    } pictures[] = {
+        {"templates/logo.png", "#ff0000", [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }},
+        {"templates/photo.jpg", "#0000ff", [](int r, int g, int b) { return r < 60 && g < 60 && b > 200; }},
+        {"templates/sign.gif", "#00c000", [](int r, int g, int b) { return r < 60 && g > 150 && b < 60; }},
+        // Not beside the template: read from the working folder.
+        {"stamp.bmp", "#ffff00", [](int r, int g, int b) { return r > 200 && g > 200 && b < 60; }},
+        // In the page header.
+        {"templates/head.png", "#ff00ff", [](int r, int g, int b) { return r > 200 && g < 60 && b > 200; }},
+    };
+    for (const auto& picture : pictures)
+        ASSERT_TRUE(MakePicture(picture.path, 80, 60, picture.colour)) << picture.path;
+    // The template's own picture of this name hides the working folder's.
+    ASSERT_TRUE(MakePicture("logo.png", 80, 60, "#00ffff"));
+    WriteFileBytes("templates/broken.png", "garbage, not a picture\n");
+    const std::string report = "<html><body><p>\xca\xe0\xf0\xf2\xe8\xed\xea\xe8</p><img src=\"logo.png\"> "
+                               "<img src=\"photo.jpg\"> <img src=\"sign.gif\"> <img src=\"stamp.bmp\"> "
+                               "<img src=\"broken.png\"> <img src=\"missing.png\"></body></html>";
+
+    RecordedDialogs dialogs;
+    ReportPrinting* printing = CreatePrinting("c", "<img src=\"head.png\">", "<img src=\"broken.png\">@PAGENUM@",
+                                              "", "templates/report.html");
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", report));
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 1 из 1"), wxString(L"Страница 1 из 1"));
+    for (const auto& picture : pictures)
+        EXPECT_GT(PixelsPainted(*frame, picture.seen), 200) << picture.path;
+    EXPECT_EQ(PixelsPainted(*frame, [](int r, int g, int b) { return r < 60 && g > 200 && b > 200; }), 0);
+    frame->Close(true);
+    EXPECT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
+    // The library shows what it logged when it next has the time; this is that time.
+    wxLog::FlushActive();
+    EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.boxes().front().message;
+    EXPECT_TRUE(dialogs.otherDialogs().empty());
+    ExpectLogEntries("error.log", {"Not load image broken.png", "Not load image missing.png"});
 }
 
 }  // namespace

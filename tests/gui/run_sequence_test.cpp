@@ -13,6 +13,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <wx/log.h>
+
 namespace {
 
 struct ProgramRun
@@ -146,6 +148,20 @@ TEST(RunSequence, ALogThatCannotBeWrittenIsShownAndTheRunGoesOn)
         EXPECT_EQ(box.caption, "Message");
         EXPECT_EQ(box.message, "Not create file error.log");
     }
+}
+
+// A run on a display shows the library's own messages nowhere but in "error.log" and on stderr: a
+// preview stood under a box of six identical warnings.
+TEST(RunSequence, TheLibrarysMessagesGoToTheErrorLog)
+{
+    TempWorkingFolder folder;
+    RunProgram({"--version"});
+    RecordedDialogs dialogs;
+    for (int i = 0; i < 6; ++i)
+        wxLogWarning("Unknown image data format.");
+    wxLog::FlushActive();
+    EXPECT_TRUE(dialogs.boxes().empty());
+    ExpectLogEntries("error.log", {"Unknown image data format."});
 }
 
 // The report files in a folder, by name.

@@ -1,5 +1,6 @@
 #include "tests/support/pdf_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -81,4 +82,24 @@ double PdfPageShareDarkerThan(const std::string& path, int page, int level)
     for (std::size_t i = 0; i < pixels; ++i)
         darker += static_cast<unsigned char>(image[start + i]) < level;
     return static_cast<double>(darker) / static_cast<double>(pixels);
+}
+
+std::vector<std::string> PdfImageSizes(const std::string& path)
+{
+    // Two heading lines, then "page num type width height color ..." a picture.
+    std::istringstream list(Output("pdfimages -list " + Quoted(path) + " 2>/dev/null"));
+    std::vector<std::string> sizes;
+    std::string line;
+    for (int skipped = 0; skipped < 2 && std::getline(list, line); ++skipped)
+    {
+    }
+    while (std::getline(list, line))
+    {
+        std::istringstream fields(line);
+        std::string page, number, type, width, height;
+        if (fields >> page >> number >> type >> width >> height && type == "image")
+            sizes.push_back(width + "x" + height);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
 }

@@ -1,4 +1,5 @@
-// A PDF read back as poppler's pdftotext and pdfinfo see it: the outside oracle of printed pages.
+// A PDF read back as poppler's pdftotext, pdfinfo and pdfimages see it: the outside oracle of
+// printed pages.
 #pragma once
 
 #include <string>
@@ -13,3 +14,7 @@ std::string PdfInfoField(const std::string& path, const std::string& field);
 // The share of a page's pixels darker than level (0 black .. 255 white), the page drawn in grey
 // by pdftoppm at a low resolution; -1 when the page cannot be drawn.
 double PdfPageShareDarkerThan(const std::string& path, int page, int level);
+
+// The width and height of every picture drawn in the PDF, as "WxH", sorted (pdfimages -list);
+// masks are not counted.
+std::vector<std::string> PdfImageSizes(const std::string& path);
