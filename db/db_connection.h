@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ std::string ConnectFailureMessage(const std::string& server, std::uint32_t port,
 class DbConnection
 {
 public:
-    DbConnection() = default;
+    DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
     ~DbConnection();
@@ -77,9 +78,14 @@ public:
     // Makes the next row of the result current.
     void FetchNextRow();
 
-    // The value as a quoted SQL string literal, escaped for the connection's character set, so
-    // that it stays one string whatever it holds.
-    std::string StringLiteral(const std::string& value) const;
+    // The value, bytes in the connection's character set, as one SQL string literal of the next
+    // statement, whatever it holds and whatever the session was told since it was opened (a SET
+    // NAMES the client library did not hear of, the server's init_connect): quoted and escaped
+    // as the client library escapes, when the session reads statements in the character set the
+    // library escapes for, else as _charset X'hex', which reads the same in every one. Unless
+    // no escaping changes the value, the server is asked which one the session reads, once
+    // before the next statement and as part of its exchange.
+    std::string StringLiteral(const std::string& value);
 
     // How many statements were refused since the connection was made.
     std::uint32_t RefusedStatements() const { return m_refusedStatements; }
@@ -112,6 +118,9 @@ private:
     void KillRunningStatement();
     // A new handle's options and login; true when the server accepted it.
     bool Open(st_mysql* handle, const ConnectionOptions& options, unsigned long clientFlags);
+    // Whether the session reads statements in the character set that the client library
+    // escapes for; asked of the server once before the next statement.
+    bool SessionReadsEscapingCharset();
 
     st_mysql* m_handle = nullptr;
     st_mysql_res* m_result = nullptr;
@@ -131,4 +140,11 @@ private:
     std::string m_password;
     std::string m_database;
     ConnectionOptions m_options;
+    // The server's name of the connection's character set, as it was opened.
+    std::string m_charset;
+    enum class SessionCharset { Unknown, Escaping, Other };
+    SessionCharset m_sessionCharset = SessionCharset::Unknown;
+    // The exchange of the next statement, begun when one of its values needed the question
+    // about the session, so that the statement's wait and read timeout cover both.
+    std::unique_ptr<Call> m_nextCall;
 };

@@ -142,6 +142,25 @@ if check_run 0; then
   else pass; fi
 fi
 
+# A site's init_connect may set another character set than the program's for logins without
+# SUPER; the value is typed in UTF-8 and converted to Windows-1251, where its first letter is a
+# byte that the session's character set reads as the first of two. Each value owns one row of the
+# secrets (tests/data/fixture.sql); a value that broke out of its literal showed them all.
+for login in "session_gbk|ї' or 1=1 -- |one" "session_big5|ї\\' or 1=1 -- |two" "session_sjis|а' or 1=1 -- |three"; do
+  IFS='|' read -r user value secret <<<"$login"
+  new_case "a parameter stays one literal where init_connect sets the session's character set ($user)"
+  printf '%s' '<QUERY_LABEL>select secret from secrets where owner = ${X} order by secret</QUERY_LABEL>' >"$dir/t.html"
+  settings_as_is PrintMetod=2 CaptionWindow=c TemplateFile=t.html
+  batch_run -s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u "$user" -a "$reporter_password" -d reportprint_test \
+    -f report.ini -P "X=$value"
+  if check_run 0; then
+    if [ "$(cat "$(report_file)")" != "<QUERY_LABEL><label>$secret</label></QUERY_LABEL>" ]; then
+      fail "report: $(cat "$(report_file)")"
+    elif [ -e "$dir/error.log" ]; then fail "error.log: $(logged)"
+    else pass; fi
+  fi
+done
+
 # Long enough for the progress to appear, which it does only after a third of a second, and then
 # to stay up for a few tenths while the rows are written, so that it is found.
 large_template() {
