@@ -24,6 +24,7 @@ private:
                          const std::string& footerTemplate, const std::string& reportCharset) override;
     std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
     StatementWait& StatementWaiting() override { return m_statementWait; }
+    bool Unattended() const override { return true; }
     bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
                       const std::string& reportText, const ReportPageSetup& pageSetup,
                       const std::string& pdfPath) override;

@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include <mysql.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -22,12 +24,34 @@ constexpr milliseconds kWaitSlice(100);
 constexpr milliseconds kAbandonGrace(2000);
 // The connection that asks the server to stop a statement.
 constexpr unsigned kKillTimeoutSeconds = 2;
+// A peer that is gone without a word (switched off, its link cut) sends nothing more. The client
+// library turns keepalive on with the system's timings, read back from its socket: the first probe
+// after 7200 s of silence, then 9 probes 75 s apart. A peer that is there answers a probe from its
+// kernel, however long its statement runs, so short ones cut no statement short.
+constexpr int kKeepAliveIdleSeconds = 30;
+constexpr int kKeepAliveIntervalSeconds = 10;
+constexpr int kKeepAliveProbes = 3;
 
 // The client library's own account of the last failure on the handle; it never holds the password.
 void LogLibraryReason(st_mysql* handle)
 {
     if (handle)
         WriteLogLine("MySQL error " + std::to_string(mysql_errno(handle)) + ": " + mysql_error(handle), kErrorLog);
+}
+
+// Short keepalive probes on a TCP connection; a Unix socket has no peer that could vanish.
+void ProbeSilentLink(int socket)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        (address.ss_family != AF_INET && address.ss_family != AF_INET6))
+        return;
+    const int on = 1;
+    setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds, sizeof kKeepAliveIdleSeconds);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds, sizeof kKeepAliveIntervalSeconds);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
 }
 
 // True when the value is ASCII that no escaping changes: such a literal reads the same in every
@@ -79,16 +103,27 @@ public:
     }
 
     bool Abandoned() const { return m_abandoned; }
+    // Abandoned because it outlasted the read timeout, not through the wait.
+    bool TimedOut() const { return m_timedOut; }
 
 private:
     int WaitFor(int status);
+    void Abandon();
 
     DbConnection& m_connection;
     Clock::time_point m_start;
     Clock::time_point m_lastTold = m_start;
     bool m_abandoned = false;
+    bool m_timedOut = false;
     Clock::time_point m_giveUpAt;
 };
+
+void DbConnection::Call::Abandon()
+{
+    m_abandoned = true;
+    m_giveUpAt = Clock::now() + kAbandonGrace;
+    m_connection.KillRunningStatement();
+}
 
 int DbConnection::Call::WaitFor(int status)
 {
@@ -104,20 +139,22 @@ int DbConnection::Call::WaitFor(int status)
         watched.events |= POLLOUT;
     if (status & MYSQL_WAIT_EXCEPT)
         watched.events |= POLLPRI;
+    const std::chrono::seconds readTimeout(m_connection.m_options.readTimeoutSeconds);
     for (;;)
     {
         const Clock::time_point now = Clock::now();
+        if (!m_abandoned && readTimeout.count() > 0 && now - m_start >= readTimeout)
+        {
+            m_timedOut = true;
+            Abandon();
+        }
         if (now - m_lastTold >= kWaitSlice)
         {
             m_lastTold = now;
             StatementWait* wait = m_connection.m_wait;
             if (!m_abandoned && wait &&
                 !wait->Continue(std::chrono::duration_cast<milliseconds>(now - m_start)))
-            {
-                m_abandoned = true;
-                m_giveUpAt = Clock::now() + kAbandonGrace;
-                m_connection.KillRunningStatement();
-            }
+                Abandon();
         }
         if (m_abandoned && Clock::now() >= m_giveUpAt)
         {
@@ -191,6 +228,7 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
     }
     if (connected)
     {
+        ProbeSilentLink(static_cast<int>(mysql_get_socket(m_handle)));
         // Before any statement: the client library learns of a later SET NAMES (where the
         // session reports it), init_connect's is not reported at all.
         m_charset = mysql_character_set_name(m_handle);
@@ -222,7 +260,11 @@ bool DbConnection::Query(const std::string& statement)
     const auto refuse = [&] {
         ++m_refusedStatements;
         WriteLogLine("ERROR QUERY: " + statement, kErrorLog);
-        if (call.Abandoned())
+        if (call.TimedOut())
+            WriteLogLine("Statement timed out after " + std::to_string(m_options.readTimeoutSeconds) +
+                             " s (ReadTimeout)",
+                         kErrorLog);
+        else if (call.Abandoned())
             WriteLogLine("Statement cancelled", kErrorLog);
         else
             LogLibraryReason(m_handle);

@@ -36,7 +36,9 @@ public:
     // that statements reach the server and values come back in the report's own bytes. With an
     // empty database the login name is user + "@" + host. A failed attempt keeps its
     // (unconnected) handle until Close. A server that has not answered within the timeout
-    // counts as refusing, and so does a character set the server does not know.
+    // counts as refusing, and so does a character set the server does not know. Over TCP the
+    // link is probed after half a minute of silence, so that a peer that is gone ends the
+    // statement waiting on it as a lost connection within about a minute.
     bool Connect(const std::string& server, std::uint32_t port, const std::string& user,
                  const std::string& password, const std::string& host, const std::string& database,
                  const ConnectionOptions& options = {});
@@ -47,8 +49,9 @@ public:
     // Runs the statement and holds its whole result with the first row current; a statement
     // that returns no rows (UPDATE, SET) holds none; the further results of a CALL are read and
     // released. A statement the server refuses leaves the previous result in place; one whose
-    // result could not be read in full (a lost connection, no memory) or that was abandoned
-    // through the wait is refused too, and then no result is held.
+    // result could not be read in full (a lost connection, no memory), that was abandoned
+    // through the wait or that took longer than the options' read timeout is refused too, and
+    // then no result is held.
     bool Query(const std::string& statement);
 
     // Releases the result and the handle; true when a handle was held.

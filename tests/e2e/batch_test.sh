@@ -161,6 +161,30 @@ for login in "session_gbk|ї' or 1=1 -- |one" "session_big5|ї\\' or 1=1 -- |two
   fi
 done
 
+# No one is there to give up a statement that keeps the run waiting: after ReadTimeout it is
+# stopped and refused, and the run goes on, for the report file and for a PDF of -o alike.
+for route in PrintMetod=2 -o; do
+  new_case "ReadTimeout refuses a statement that outlasts it, with its reason, and the run goes on ($route)"
+  printf '<p><QUERY_LABEL>select sleep(25)</QUERY_LABEL><QUERY_LABEL>select 42</QUERY_LABEL></p>' >"$dir/t.html"
+  output=()
+  if [ "$route" = -o ]; then
+    settings_as_is PrintMetod=0 CaptionWindow=c TemplateFile=t.html ReadTimeout=1
+    output=(-o t.pdf)
+  else
+    settings_as_is PrintMetod=2 CaptionWindow=c TemplateFile=t.html ReadTimeout=1
+  fi
+  batch_run "${connection[@]}" -f report.ini "${output[@]}"
+  expected='ERROR QUERY: select sleep(25)|Statement timed out after 1 s (ReadTimeout)|'
+  if check_run 1; then
+    if [ "$(logged | tr '\n' '|')" != "$expected" ]; then fail "error.log: $(logged)"
+    elif [ "$route" = -o ] && [ "$(pdftotext -q "$dir/t.pdf" - | tr -d ' \n\f')" != 42 ]; then
+      fail "PDF text: $(pdftotext -q "$dir/t.pdf" -)"
+    elif [ "$route" != -o ] && [ "$(cat "$(report_file)")" != '<p><QUERY_LABEL></QUERY_LABEL><QUERY_LABEL><label>42</label></QUERY_LABEL></p>' ]; then
+      fail "report: $(cat "$(report_file)")"
+    else pass; fi
+  fi
+done
+
 # Long enough for the progress to appear, which it does only after a third of a second, and then
 # to stay up for a few tenths while the rows are written, so that it is found.
 large_template() {
