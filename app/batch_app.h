@@ -25,6 +25,7 @@ private:
                          const std::string& templatePath) override;
     std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
     StatementWait& StatementWaiting() override { return m_statementWait; }
+    bool Unattended() const override { return true; }
     bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
                       const std::string& reportText, const ReportPageSetup& pageSetup,
                       const std::string& pdfPath) override;

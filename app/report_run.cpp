@@ -34,6 +34,13 @@ std::uint32_t ConnectTimeoutFromSetting(const std::string& value)
     return seconds > 0 ? static_cast<std::uint32_t>(seconds) : kDefaultConnectTimeoutSeconds;
 }
 
+// Seconds; a missing, zero or negative value sets none.
+std::uint32_t ReadTimeoutFromSetting(const std::string& value)
+{
+    const int seconds = ReadSettingNumber(value);
+    return seconds > 0 ? static_cast<std::uint32_t>(seconds) : 0;
+}
+
 bool IsReadableFile(const std::string& path)
 {
     return IsExistingFile(path) && access(path.c_str(), R_OK) == 0;
@@ -189,6 +196,9 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     ConnectionOptions connection = m_connectionOptions;
     connection.connectTimeoutSeconds = ConnectTimeoutFromSetting(ReadParameter(m_settingsPath, "ConnectTimeout", false));
     connection.charset = ConnectionCharset(ReadParameter(m_settingsPath, "ConnectionCharset", false), reportCharset);
+    // Where a window shows the wait, the user decides how long a statement may take.
+    if (shell.Unattended())
+        connection.readTimeoutSeconds = ReadTimeoutFromSetting(ReadParameter(m_settingsPath, "ReadTimeout", false));
     if (!m_connection.Connect(m_server, static_cast<std::uint32_t>(m_port), m_user, m_password, m_host, m_database,
                               connection))
         return outcome;

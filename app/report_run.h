@@ -40,6 +40,9 @@ public:
                                  const std::string& templatePath) = 0;
     virtual std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) = 0;
     virtual StatementWait& StatementWaiting() = 0;
+    // True, once PreparePrinting has run, when no window lets a user give up a statement that
+    // keeps the run waiting: without a display, and for a PDF of -o.
+    virtual bool Unattended() const = 0;
     // True when a preview window is open, the report went out to the printer or its PDF file
     // (pdfPath, with the Pdf method) is complete; GenerateOnly only releases what PreparePrinting
     // made. A PDF stops between pages once a stop is requested (report/interruption.h).

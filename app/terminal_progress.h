@@ -11,8 +11,9 @@
 // display, the line appears only once a block has run for a while.
 std::unique_ptr<RowProgress> MakeTerminalProgress(std::FILE* stream);
 
-// The wait of a statement that no window shows: no timeout cuts a long statement short; only a
-// stop request (report/interruption.h) ends it.
+// The wait of a statement that no window shows: a long statement is no fault, so only a stop
+// request (report/interruption.h) ends it here, or the settings' ReadTimeout, which the
+// connection keeps.
 class UnwatchedStatementWait : public StatementWait
 {
 public:

@@ -15,6 +15,9 @@ struct ConnectionOptions
     std::string charset = "cp1251";
     // Seconds; 0 waits for ever.
     std::uint32_t connectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
+    // Seconds a statement may take, from its sending to its last row, before it is abandoned
+    // and refused; 0 waits for ever, since a long statement is no fault in itself.
+    std::uint32_t readTimeoutSeconds = 0;
     // The server's Unix socket in place of the client library's; empty: the library's.
     std::string socket;
     // TLS: required with ssl or any of the files; the server's certificate checked against the

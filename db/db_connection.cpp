@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include <mysql.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -22,12 +24,59 @@ constexpr milliseconds kWaitSlice(100);
 constexpr milliseconds kAbandonGrace(2000);
 // The connection that asks the server to stop a statement.
 constexpr unsigned kKillTimeoutSeconds = 2;
+// A peer that is gone without a word (switched off, its link cut) sends nothing more. The client
+// library turns keepalive on with the system's timings, read back from its socket: the first probe
+// after 7200 s of silence, then 9 probes 75 s apart. A peer that is there answers a probe from its
+// kernel, however long its statement runs, so short ones cut no statement short.
+constexpr int kKeepAliveIdleSeconds = 30;
+constexpr int kKeepAliveIntervalSeconds = 10;
+constexpr int kKeepAliveProbes = 3;
 
 // The client library's own account of the last failure on the handle; it never holds the password.
 void LogLibraryReason(st_mysql* handle)
 {
     if (handle)
         WriteLogLine("MySQL error " + std::to_string(mysql_errno(handle)) + ": " + mysql_error(handle), kErrorLog);
+}
+
+// Short keepalive probes on a TCP connection; a Unix socket has no peer that could vanish.
+void ProbeSilentLink(int socket)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        (address.ss_family != AF_INET && address.ss_family != AF_INET6))
+        return;
+    const int on = 1;
+    setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds, sizeof kKeepAliveIdleSeconds);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds, sizeof kKeepAliveIntervalSeconds);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
+}
+
+// True when the value is ASCII that no escaping changes: such a literal reads the same in every
+// character set a session can read statements in (the server takes none for a client that
+// differs from ASCII there) and with or without NO_BACKSLASH_ESCAPES.
+bool SameLiteralInEverySession(const std::string& value)
+{
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && byte != 0 && std::string_view("'\"\\\n\r\x1a").find(c) == std::string_view::npos;
+    });
+}
+
+// _charset X'hex': only ASCII letters and digits, which no session can read as anything but one
+// string of the value's bytes in the named character set.
+std::string HexLiteral(const std::string& charset, const std::string& value)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string literal = "_" + charset + " X'";
+    for (const char c : value)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        literal += {kDigits[byte >> 4], kDigits[byte & 15]};
+    }
+    return literal + "'";
 }
 
 }  // namespace
@@ -54,16 +103,27 @@ public:
     }
 
     bool Abandoned() const { return m_abandoned; }
+    // Abandoned because it outlasted the read timeout, not through the wait.
+    bool TimedOut() const { return m_timedOut; }
 
 private:
     int WaitFor(int status);
+    void Abandon();
 
     DbConnection& m_connection;
     Clock::time_point m_start;
     Clock::time_point m_lastTold = m_start;
     bool m_abandoned = false;
+    bool m_timedOut = false;
     Clock::time_point m_giveUpAt;
 };
+
+void DbConnection::Call::Abandon()
+{
+    m_abandoned = true;
+    m_giveUpAt = Clock::now() + kAbandonGrace;
+    m_connection.KillRunningStatement();
+}
 
 int DbConnection::Call::WaitFor(int status)
 {
@@ -79,20 +139,22 @@ int DbConnection::Call::WaitFor(int status)
         watched.events |= POLLOUT;
     if (status & MYSQL_WAIT_EXCEPT)
         watched.events |= POLLPRI;
+    const std::chrono::seconds readTimeout(m_connection.m_options.readTimeoutSeconds);
     for (;;)
     {
         const Clock::time_point now = Clock::now();
+        if (!m_abandoned && readTimeout.count() > 0 && now - m_start >= readTimeout)
+        {
+            m_timedOut = true;
+            Abandon();
+        }
         if (now - m_lastTold >= kWaitSlice)
         {
             m_lastTold = now;
             StatementWait* wait = m_connection.m_wait;
             if (!m_abandoned && wait &&
                 !wait->Continue(std::chrono::duration_cast<milliseconds>(now - m_start)))
-            {
-                m_abandoned = true;
-                m_giveUpAt = Clock::now() + kAbandonGrace;
-                m_connection.KillRunningStatement();
-            }
+                Abandon();
         }
         if (m_abandoned && Clock::now() >= m_giveUpAt)
         {
@@ -137,6 +199,8 @@ std::string ConnectFailureMessage(const std::string& server, std::uint32_t port,
     return message + ",DataBase=" + database;
 }
 
+DbConnection::DbConnection() = default;
+
 DbConnection::~DbConnection()
 {
     Close();
@@ -162,6 +226,13 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
         // Several results, so that CALL of a procedure that returns rows is accepted.
         connected = Open(m_handle, m_options, CLIENT_MULTI_RESULTS);
     }
+    if (connected)
+    {
+        ProbeSilentLink(static_cast<int>(mysql_get_socket(m_handle)));
+        // Before any statement: the client library learns of a later SET NAMES (where the
+        // session reports it), init_connect's is not reported at all.
+        m_charset = mysql_character_set_name(m_handle);
+    }
     if (!connected)
     {
         WriteLogLine(ConnectFailureMessage(server, port, user, host, database), kErrorLog);
@@ -179,16 +250,28 @@ bool DbConnection::Query(const std::string& statement)
         WriteLogLine("No connection to the server", kErrorLog);
         return false;
     }
-    Call call(*this);
+    // Begun by the question about the session when a value of the statement needed it.
+    std::unique_ptr<Call> exchange = std::move(m_nextCall);
+    if (!exchange)
+        exchange = std::make_unique<Call>(*this);
+    Call& call = *exchange;
+    // The statement may change what the session reads.
+    m_sessionCharset = SessionCharset::Unknown;
     const auto refuse = [&] {
         ++m_refusedStatements;
         WriteLogLine("ERROR QUERY: " + statement, kErrorLog);
-        if (call.Abandoned())
+        if (call.TimedOut())
+            WriteLogLine("Statement timed out after " + std::to_string(m_options.readTimeoutSeconds) +
+                             " s (ReadTimeout)",
+                         kErrorLog);
+        else if (call.Abandoned())
             WriteLogLine("Statement cancelled", kErrorLog);
         else
             LogLibraryReason(m_handle);
         return false;
     };
+    if (call.Abandoned())
+        return refuse();
 
     int failed = 0;
     call.Complete(mysql_real_query_start(&failed, m_handle, statement.data(), statement.size()),
@@ -315,6 +398,9 @@ void DbConnection::KillRunningStatement()
 bool DbConnection::Close()
 {
     ReleaseResult();
+    m_nextCall.reset();
+    m_sessionCharset = SessionCharset::Unknown;
+    m_charset.clear();
     if (!m_handle)
         return false;
     mysql_close(m_handle);
@@ -337,8 +423,39 @@ void DbConnection::ReleaseResult()
     m_fieldCount = 0;
 }
 
-std::string DbConnection::StringLiteral(const std::string& value) const
+bool DbConnection::SessionReadsEscapingCharset()
 {
+    if (m_sessionCharset != SessionCharset::Unknown)
+        return m_sessionCharset == SessionCharset::Escaping;
+    if (!m_nextCall)
+        m_nextCall = std::make_unique<Call>(*this);
+    Call& call = *m_nextCall;
+    // The answer is a count of rows, which no character set of the session's results can change.
+    // It also brings the library's account of the session's sql_mode up to date, which its
+    // escaping reads: after an init_connect that sets NO_BACKSLASH_ESCAPES the library knows of
+    // it only from the first answer on (measured with Connector/C 3.3).
+    const std::string question =
+        std::string("select 1 from dual where @@character_set_client = '") + mysql_character_set_name(m_handle) + "'";
+    int failed = 0;
+    call.Complete(mysql_real_query_start(&failed, m_handle, question.data(), question.size()),
+                  [&](int ready) { return mysql_real_query_cont(&failed, m_handle, ready); });
+    st_mysql_res* answer = nullptr;
+    if (failed == 0)
+        call.Complete(mysql_store_result_start(&answer, m_handle),
+                      [&](int ready) { return mysql_store_result_cont(&answer, m_handle, ready); });
+    // A question that failed (a lost connection) counts as another character set: the hex form
+    // needs no answer.
+    const bool escaping = answer && mysql_num_rows(answer) == 1;
+    if (answer)
+        mysql_free_result(answer);
+    m_sessionCharset = escaping ? SessionCharset::Escaping : SessionCharset::Other;
+    return escaping;
+}
+
+std::string DbConnection::StringLiteral(const std::string& value)
+{
+    if (!m_charset.empty() && !SameLiteralInEverySession(value) && !SessionReadsEscapingCharset())
+        return HexLiteral(m_charset, value);
     std::string escaped(value.size() * 2 + 1, '\0');
     const unsigned long length = m_handle ? mysql_real_escape_string(m_handle, escaped.data(), value.data(), value.size())
                                           : mysql_escape_string(escaped.data(), value.data(), value.size());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ std::string ConnectFailureMessage(const std::string& server, std::uint32_t port,
 class DbConnection
 {
 public:
-    DbConnection() = default;
+    DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
     ~DbConnection();
@@ -35,7 +36,9 @@ public:
     // that statements reach the server and values come back in the report's own bytes. With an
     // empty database the login name is user + "@" + host. A failed attempt keeps its
     // (unconnected) handle until Close. A server that has not answered within the timeout
-    // counts as refusing, and so does a character set the server does not know.
+    // counts as refusing, and so does a character set the server does not know. Over TCP the
+    // link is probed after half a minute of silence, so that a peer that is gone ends the
+    // statement waiting on it as a lost connection within about a minute.
     bool Connect(const std::string& server, std::uint32_t port, const std::string& user,
                  const std::string& password, const std::string& host, const std::string& database,
                  const ConnectionOptions& options = {});
@@ -46,8 +49,9 @@ public:
     // Runs the statement and holds its whole result with the first row current; a statement
     // that returns no rows (UPDATE, SET) holds none; the further results of a CALL are read and
     // released. A statement the server refuses leaves the previous result in place; one whose
-    // result could not be read in full (a lost connection, no memory) or that was abandoned
-    // through the wait is refused too, and then no result is held.
+    // result could not be read in full (a lost connection, no memory), that was abandoned
+    // through the wait or that took longer than the options' read timeout is refused too, and
+    // then no result is held.
     bool Query(const std::string& statement);
 
     // Releases the result and the handle; true when a handle was held.
@@ -77,9 +81,14 @@ public:
     // Makes the next row of the result current.
     void FetchNextRow();
 
-    // The value as a quoted SQL string literal, escaped for the connection's character set, so
-    // that it stays one string whatever it holds.
-    std::string StringLiteral(const std::string& value) const;
+    // The value, bytes in the connection's character set, as one SQL string literal of the next
+    // statement, whatever it holds and whatever the session was told since it was opened (a SET
+    // NAMES the client library did not hear of, the server's init_connect): quoted and escaped
+    // as the client library escapes, when the session reads statements in the character set the
+    // library escapes for, else as _charset X'hex', which reads the same in every one. Unless
+    // no escaping changes the value, the server is asked which one the session reads, once
+    // before the next statement and as part of its exchange.
+    std::string StringLiteral(const std::string& value);
 
     // How many statements were refused since the connection was made.
     std::uint32_t RefusedStatements() const { return m_refusedStatements; }
@@ -112,6 +121,9 @@ private:
     void KillRunningStatement();
     // A new handle's options and login; true when the server accepted it.
     bool Open(st_mysql* handle, const ConnectionOptions& options, unsigned long clientFlags);
+    // Whether the session reads statements in the character set that the client library
+    // escapes for; asked of the server once before the next statement.
+    bool SessionReadsEscapingCharset();
 
     st_mysql* m_handle = nullptr;
     st_mysql_res* m_result = nullptr;
@@ -131,4 +143,11 @@ private:
     std::string m_password;
     std::string m_database;
     ConnectionOptions m_options;
+    // The server's name of the connection's character set, as it was opened.
+    std::string m_charset;
+    enum class SessionCharset { Unknown, Escaping, Other };
+    SessionCharset m_sessionCharset = SessionCharset::Unknown;
+    // The exchange of the next statement, begun when one of its values needed the question
+    // about the session, so that the statement's wait and read timeout cover both.
+    std::unique_ptr<Call> m_nextCall;
 };

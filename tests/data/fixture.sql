@@ -56,6 +56,19 @@ INSERT INTO customers VALUES (1, 'Acme'), (2, 'Globex');
 CREATE TABLE invoice_lines (customer INT NOT NULL, item VARCHAR(40) NOT NULL, qty INT NOT NULL) CHARACTER SET cp1251;
 INSERT INTO invoice_lines VALUES (1, 'Bolt', 10), (1, 'Nut', 5), (2, 'Washer', 7);
 
+-- Whose secret is whose, in a utf8mb4 table as today's databases have them: a parameter that
+-- breaks out of its literal shows every row. The later owners are parameter values of the tests,
+-- as Windows-1251 bytes: in each, a byte that gbk, big5 or Shift_JIS reads as the first of two
+-- with the backslash that escapes the quote after it ("\u0457' or 1=1 -- ",
+-- "\u0457\\' or 1=1 -- ", "\u0430' or 1=1 -- "), and a quote alone for a session without
+-- backslash escapes.
+CREATE TABLE secrets (owner VARCHAR(40) NOT NULL, secret VARCHAR(40) NOT NULL) CHARACTER SET utf8mb4;
+INSERT INTO secrets VALUES ('alice', 'tulip'), ('bob', 'rose'),
+  (CONVERT(_cp1251 X'BF27206F7220313D31202D2D20' USING utf8mb4), 'one'),
+  (CONVERT(_cp1251 X'BF5C27206F7220313D31202D2D20' USING utf8mb4), 'two'),
+  (CONVERT(_cp1251 X'E027206F7220313D31202D2D20' USING utf8mb4), 'three'),
+  (''' or 1=1 -- ', 'four');
+
 -- Procedures return their rows and then a status: a block must read past both.
 DROP PROCEDURE IF EXISTS parts_in_order;
 CREATE PROCEDURE parts_in_order() SELECT name, qty FROM parts ORDER BY ord;
@@ -78,3 +91,22 @@ GRANT SELECT, UPDATE, EXECUTE ON reportprint_test.* TO 'reporter'@'%';
 -- Without a database the program logs in as user@host: this account is "reporter" from "office".
 CREATE USER 'reporter@office'@'%' IDENTIFIED BY 'Rep0rt-pass';
 GRANT SELECT ON reportprint_test.* TO 'reporter@office'@'%';
+-- Logins whose session the server's init_connect changes behind the client library's back, as a
+-- site's server may: SET NAMES gbk, big5 or sjis, or sql_mode NO_BACKSLASH_ESCAPES. Every other
+-- login of the tests, which share this server, gets a statement that changes nothing.
+DROP USER IF EXISTS 'session_gbk'@'%';
+DROP USER IF EXISTS 'session_big5'@'%';
+DROP USER IF EXISTS 'session_sjis'@'%';
+DROP USER IF EXISTS 'session_nbe'@'%';
+CREATE USER 'session_gbk'@'%' IDENTIFIED BY 'Rep0rt-pass';
+CREATE USER 'session_big5'@'%' IDENTIFIED BY 'Rep0rt-pass';
+CREATE USER 'session_sjis'@'%' IDENTIFIED BY 'Rep0rt-pass';
+CREATE USER 'session_nbe'@'%' IDENTIFIED BY 'Rep0rt-pass';
+GRANT SELECT ON reportprint_test.* TO 'session_gbk'@'%';
+GRANT SELECT ON reportprint_test.* TO 'session_big5'@'%';
+GRANT SELECT ON reportprint_test.* TO 'session_sjis'@'%';
+GRANT SELECT ON reportprint_test.* TO 'session_nbe'@'%';
+SET GLOBAL init_connect = 'EXECUTE IMMEDIATE CASE current_user()
+  WHEN ''session_gbk@%'' THEN ''SET NAMES gbk'' WHEN ''session_big5@%'' THEN ''SET NAMES big5''
+  WHEN ''session_sjis@%'' THEN ''SET NAMES sjis'' WHEN ''session_nbe@%'' THEN ''SET sql_mode = NO_BACKSLASH_ESCAPES''
+  ELSE ''DO 0'' END';

@@ -270,6 +270,61 @@ TEST(Report, ParametersReachTheServerAsStringLiterals)
     }
 }
 
+// A session that reads statements in another character set than the client library escapes for,
+// told so by the server's init_connect or by a SET NAMES of the template that the session does not
+// report: a parameter stays one literal of its Windows-1251 bytes, so that it finds its own row of
+// the secrets and no other. Escaped for cp1251 and read as gbk, big5 or Shift_JIS, the first byte
+// of each value took the escaping backslash as its second, and the quote ended the literal.
+TEST(Report, AParameterStaysOneLiteralWhateverTheSessionReads)
+{
+    struct Value
+    {
+        const char* name;
+        std::string bytes;   // Windows-1251
+        std::string secret;  // of the row whose owner it is
+    };
+    const Value gbkQuote{"\xbf before a quote, a lead byte in gbk", "\xbf' or 1=1 -- ", "one"};
+    const Value big5Backslash{"\xbf before a backslash, a lead byte in big5", "\xbf\\' or 1=1 -- ", "two"};
+    const Value sjisQuote{"\xe0 before a quote, a lead byte in Shift_JIS", "\xe0' or 1=1 -- ", "three"};
+    const Value quote{"a quote", "' or 1=1 -- ", "four"};
+    const struct
+    {
+        const char* name;
+        std::string user;
+        std::string sessionStatements;  // label blocks before the one with the parameter
+        Value value;
+    } cases[] = {
+        {"init_connect SET NAMES gbk", "session_gbk", "", gbkQuote},
+        {"init_connect SET NAMES big5", "session_big5", "", big5Backslash},
+        {"init_connect SET NAMES sjis", "session_sjis", "", sjisQuote},
+        // The client library's escaping learns of the sql_mode only from the first answer on.
+        {"init_connect sql_mode NO_BACKSLASH_ESCAPES", "session_nbe", "", quote},
+        {"the template's SET NAMES gbk, unreported", kUser, "set names gbk", gbkQuote},
+        {"the template's SET NAMES big5, unreported", kUser, "set names big5", big5Backslash},
+        {"the template's SET NAMES sjis, unreported", kUser, "set names sjis", sjisQuote},
+        {"the template's SET NAMES gbk, unreported, a backslash", kUser, "set names gbk", big5Backslash},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(std::string(row.name) + ": " + row.value.name);
+        TempWorkingFolder folder;
+        DbConnection connection;
+        ASSERT_TRUE(connection.Connect(kServer, TestServerPort(), row.user, kPassword, "localhost", kDatabase));
+        RecordedProgress progress;
+        const Parameters parameters = {{"X", row.value.bytes}};
+        DatabaseBlocks blocks(connection, progress, ValueText::Markup, parameters);
+        std::string session;
+        if (!row.sessionStatements.empty())
+            session = "<QUERY_LABEL>set session_track_system_variables=''</QUERY_LABEL><QUERY_LABEL>" +
+                      row.sessionStatements + "</QUERY_LABEL>";
+        WriteFileBytes("t.html", session + "<QUERY_LABEL>select secret from secrets where owner = ${X} order by secret"
+                                           "</QUERY_LABEL>");
+        const std::string report = GenerateReportText("t.html", blocks, parameters);
+        EXPECT_EQ(report.substr(report.rfind("<QUERY_LABEL>")), "<QUERY_LABEL><label>" + row.value.secret + "</label></QUERY_LABEL>");
+        EXPECT_EQ(ReadFileBytes("error.log"), "");
+    }
+}
+
 std::string Unhex(const std::string& hex)
 {
     std::string bytes;

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -134,6 +138,81 @@ TEST(StatementFault, AnAbandonedStatementIsRefusedAndTheRunGoesOn)
             errors.insert(errors.end(), {"ERROR QUERY: select 2", "MySQL error 2006: Server has gone away"});
         ExpectLogEntries("error.log", errors);
     }
+}
+
+// A run that no one watches gives up a statement after the read timeout, the same whether the
+// server is still working on it (it is stopped, and the connection serves the later blocks) or
+// the link has gone silent mid-result without closing (the connection is given up).
+TEST(StatementFault, AStatementThatOutlastsTheReadTimeoutIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        TcpProxy::Fault fault;
+        std::string statement;
+        bool laterAccepted;
+    } cases[] = {
+        {"a statement the server is still working on", TcpProxy::Fault::None, "select sleep(30)", true},
+        {"a result that stalls on the way", TcpProxy::Fault::StallAfter, kLargeResult, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        TcpProxy proxy(TestServerPort(), row.fault, 1024 * 1024);
+        ConnectionOptions options;
+        options.readTimeoutSeconds = 1;
+        DbConnection connection;
+        ASSERT_TRUE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase, options));
+
+        EXPECT_FALSE(connection.Query(row.statement));
+        EXPECT_EQ(connection.Query("select 2"), row.laterAccepted);
+        std::vector<std::string> errors{"ERROR QUERY: " + row.statement, "Statement timed out after 1 s (ReadTimeout)"};
+        if (!row.laterAccepted)
+            errors.insert(errors.end(), {"ERROR QUERY: select 2", "MySQL error 2006: Server has gone away"});
+        ExpectLogEntries("error.log", errors);
+    }
+}
+
+// The process's TCP socket whose peer is the port, or -1.
+int SocketTo(std::uint32_t port)
+{
+    int found = -1;
+    DIR* folder = opendir("/proc/self/fd");
+    while (const dirent* entry = folder ? readdir(folder) : nullptr)
+    {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (entry->d_name[0] != '.' && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+            peer.sin_family == AF_INET && ntohs(peer.sin_port) == port)
+            found = fd;
+    }
+    if (folder)
+        closedir(folder);
+    return found;
+}
+
+// A peer that vanishes without a word leaves nothing to read; the system's own keepalive would
+// notice after more than two hours. The connection's socket probes a silent link soon enough that
+// a statement waiting on a dead peer ends within a minute.
+TEST(StatementFault, ASilentLinkIsProbedWithinAMinute)
+{
+    DbConnection connection;
+    ConnectToFixture(connection);
+    const int socket = SocketTo(TestServerPort());
+    ASSERT_GE(socket, 0) << "the connection's socket was not found";
+    const auto option = [socket](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        EXPECT_EQ(getsockopt(socket, level, name, &value, &length), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    const int idle = option(IPPROTO_TCP, TCP_KEEPIDLE);
+    const int interval = option(IPPROTO_TCP, TCP_KEEPINTVL);
+    const int probes = option(IPPROTO_TCP, TCP_KEEPCNT);
+    EXPECT_LE(idle + interval * probes, 60) << idle << " s of silence, then " << probes << " probes " << interval << " s apart";
 }
 
 TEST(StatementFault, TheResultsOfAProcedureAreReadToTheEnd)

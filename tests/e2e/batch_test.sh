@@ -142,6 +142,49 @@ if check_run 0; then
   else pass; fi
 fi
 
+# A site's init_connect may set another character set than the program's for logins without
+# SUPER; the value is typed in UTF-8 and converted to Windows-1251, where its first letter is a
+# byte that the session's character set reads as the first of two. Each value owns one row of the
+# secrets (tests/data/fixture.sql); a value that broke out of its literal showed them all.
+for login in "session_gbk|ї' or 1=1 -- |one" "session_big5|ї\\' or 1=1 -- |two" "session_sjis|а' or 1=1 -- |three"; do
+  IFS='|' read -r user value secret <<<"$login"
+  new_case "a parameter stays one literal where init_connect sets the session's character set ($user)"
+  printf '%s' '<QUERY_LABEL>select secret from secrets where owner = ${X} order by secret</QUERY_LABEL>' >"$dir/t.html"
+  settings_as_is PrintMetod=2 CaptionWindow=c TemplateFile=t.html
+  batch_run -s 127.0.0.1 -p "$REPORTPRINT_TEST_DB_PORT" -u "$user" -a "$reporter_password" -d reportprint_test \
+    -f report.ini -P "X=$value"
+  if check_run 0; then
+    if [ "$(cat "$(report_file)")" != "<QUERY_LABEL><label>$secret</label></QUERY_LABEL>" ]; then
+      fail "report: $(cat "$(report_file)")"
+    elif [ -e "$dir/error.log" ]; then fail "error.log: $(logged)"
+    else pass; fi
+  fi
+done
+
+# No one is there to give up a statement that keeps the run waiting: after ReadTimeout it is
+# stopped and refused, and the run goes on, for the report file and for a PDF of -o alike.
+for route in PrintMetod=2 -o; do
+  new_case "ReadTimeout refuses a statement that outlasts it, with its reason, and the run goes on ($route)"
+  printf '<p><QUERY_LABEL>select sleep(25)</QUERY_LABEL><QUERY_LABEL>select 42</QUERY_LABEL></p>' >"$dir/t.html"
+  output=()
+  if [ "$route" = -o ]; then
+    settings_as_is PrintMetod=0 CaptionWindow=c TemplateFile=t.html ReadTimeout=1
+    output=(-o t.pdf)
+  else
+    settings_as_is PrintMetod=2 CaptionWindow=c TemplateFile=t.html ReadTimeout=1
+  fi
+  batch_run "${connection[@]}" -f report.ini "${output[@]}"
+  expected='ERROR QUERY: select sleep(25)|Statement timed out after 1 s (ReadTimeout)|'
+  if check_run 1; then
+    if [ "$(logged | tr '\n' '|')" != "$expected" ]; then fail "error.log: $(logged)"
+    elif [ "$route" = -o ] && [ "$(pdftotext -q "$dir/t.pdf" - | tr -d ' \n\f')" != 42 ]; then
+      fail "PDF text: $(pdftotext -q "$dir/t.pdf" -)"
+    elif [ "$route" != -o ] && [ "$(cat "$(report_file)")" != '<p><QUERY_LABEL></QUERY_LABEL><QUERY_LABEL><label>42</label></QUERY_LABEL></p>' ]; then
+      fail "report: $(cat "$(report_file)")"
+    else pass; fi
+  fi
+done
+
 # Long enough for the progress to appear, which it does only after a third of a second, and then
 # to stay up for a few tenths while the rows are written, so that it is found.
 large_template() {

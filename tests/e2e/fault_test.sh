@@ -7,9 +7,10 @@ program=$(realpath "$1")
 source "$(dirname "$0")/harness.sh"
 use_test_database
 
+# Where the window shows the wait, the user decides, and the settings' ReadTimeout cuts nothing short.
 new_case "Cancel in the window of a waiting statement abandons it and the run goes on"
 printf '<p><QUERY_LABEL>select sleep(60)</QUERY_LABEL><QUERY_LABEL>select 42</QUERY_LABEL>' >"$dir/t.html"
-printf 'PrintMetod=2\r\nCaptionWindow=c\r\nTemplateFile=t.html\r\n' >"$dir/report.ini"
+printf 'PrintMetod=2\r\nCaptionWindow=c\r\nTemplateFile=t.html\r\nReadTimeout=1\r\n' >"$dir/report.ini"
 mkdir "$dir/temp"
 start "${connection[@]}" -f report.ini
 if w=$(window_named "$pid" "Выполнение запроса" 20); then
