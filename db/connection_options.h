@@ -20,19 +20,24 @@ struct ConnectionOptions
     std::uint32_t readTimeoutSeconds = 0;
     // The server's Unix socket in place of the client library's; empty: the library's.
     std::string socket;
-    // TLS: required with ssl or any of the files; the server's certificate checked against the
-    // CA and the server's name only with verifyServerCert.
+    // TLS: asked for with ssl or any of the files, and used where the server offers it (the
+    // client library goes on without it otherwise); only with verifyServerCert is a server
+    // without TLS refused and the server's certificate checked against the CA and the server's
+    // name. A CA folder comes only from an option file.
     bool ssl = false;
     std::string sslCa;
+    std::string sslCapath;
     std::string sslCert;
     std::string sslKey;
     bool verifyServerCert = false;
-    // An option file whose [client] and [reportprint] groups the client library reads. Only
-    // the login parameters marked here take the file's value, where it has one; the others are
-    // what the command line gave.
+    // An option file, read when the connection is made (see db/option_file.h). Only the login
+    // parameters marked here take the file's value, where it has one; the others are what the
+    // command line gave.
     std::string defaultsFile;
     struct
     {
         bool server = false, port = false, user = false, password = false, database = false;
     } fromFile;
+    // The option file's settings apart from the login and TLS, for the client library to read.
+    std::string otherOptions;
 };

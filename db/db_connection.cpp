@@ -1,10 +1,12 @@
 #include "db/db_connection.h"
 
+#include "db/option_file.h"
 #include "db/statement_wait.h"
 #include "settings/log_file.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include <mysql.h>
 #include <netinet/in.h>
@@ -212,12 +214,21 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
 {
     Close();
     m_refusedStatements = 0;
-    m_server = server;
-    m_port = port;
-    m_login = database.empty() ? user + "@" + host : user;
-    m_password = password;
-    m_database = database;
     m_options = options;
+    ConnectionLogin login{server, port, user, password, database};
+    if (!options.defaultsFile.empty())
+    {
+        // Read once: the connection that stops a statement logs in with the same values.
+        std::vector<OptionFileLine> lines;
+        if (!ReadOptionFile(options.defaultsFile, lines))
+            return false;
+        TakeOptionFile(ConnectionFromOptionFile(lines), login, m_options);
+    }
+    m_server = login.server;
+    m_port = login.port;
+    m_login = login.database.empty() ? login.user + "@" + host : login.user;
+    m_password = login.password;
+    m_database = login.database;
     m_handle = mysql_init(nullptr);
     bool connected = false;
     if (m_handle)
@@ -235,7 +246,7 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
     }
     if (!connected)
     {
-        WriteLogLine(ConnectFailureMessage(server, port, user, host, database), kErrorLog);
+        WriteLogLine(ConnectFailureMessage(m_server, m_port, login.user, host, m_database), kErrorLog);
         LogLibraryReason(m_handle);
     }
     return connected;
@@ -343,37 +354,31 @@ bool DbConnection::Open(st_mysql* handle, const ConnectionOptions& options, unsi
             mysql_options(handle, option, path.c_str());
     };
     setFile(MYSQL_OPT_SSL_CA, options.sslCa);
+    setFile(MYSQL_OPT_SSL_CAPATH, options.sslCapath);
     setFile(MYSQL_OPT_SSL_CERT, options.sslCert);
     setFile(MYSQL_OPT_SSL_KEY, options.sslKey);
     const my_bool enforce = 1;
-    if (options.ssl || !options.sslCa.empty() || !options.sslCert.empty() || !options.sslKey.empty())
+    if (options.ssl || !options.sslCa.empty() || !options.sslCapath.empty() || !options.sslCert.empty() ||
+        !options.sslKey.empty())
         mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &enforce);
     if (options.verifyServerCert)
         mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &enforce);
 
-    // A parameter left to the file is passed as none, with what it would have been set as an
-    // option first: the library reads the file when it connects, over the options set before.
-    const bool withFile = !options.defaultsFile.empty();
-    const auto left = [withFile](bool fromFile) { return withFile && fromFile; };
-    if (withFile)
+    // The library reads an option file when it connects, over every option set before: the one
+    // it is given holds none of the login and TLS, which Connect took from the option file.
+    std::optional<InMemoryOptionFile> otherOptions;
+    if (!options.otherOptions.empty())
     {
-        setFile(MYSQL_READ_DEFAULT_FILE, options.defaultsFile);
-        mysql_options(handle, MYSQL_READ_DEFAULT_GROUP, "reportprint");
-        if (left(options.fromFile.server))
-            mysql_optionsv(handle, MARIADB_OPT_HOST, m_server.c_str());
-        if (left(options.fromFile.user))
-            mysql_optionsv(handle, MARIADB_OPT_USER, m_login.c_str());
-        if (left(options.fromFile.database) && !m_database.empty())
-            mysql_optionsv(handle, MARIADB_OPT_SCHEMA, m_database.c_str());
-        const unsigned port = m_port;
-        if (left(options.fromFile.port))
-            mysql_optionsv(handle, MARIADB_OPT_PORT, &port);
+        otherOptions.emplace(options.otherOptions);
+        if (!otherOptions->Made())
+            return false;
+        setFile(MYSQL_READ_DEFAULT_FILE, otherOptions->Path());
     }
-    const bool databaseLeft = left(options.fromFile.database) || m_database.empty();
-    return mysql_real_connect(handle, left(options.fromFile.server) ? nullptr : m_server.c_str(),
-                              left(options.fromFile.user) ? nullptr : m_login.c_str(),
-                              left(options.fromFile.password) ? nullptr : m_password.c_str(),
-                              databaseLeft ? nullptr : m_database.c_str(), left(options.fromFile.port) ? 0 : m_port,
+    // Passed as the argument, a server name with ";" or "=" is read as a string of options
+    // ("host=...;ssl-verify-server-cert=0"), set over the TLS options above.
+    mysql_optionsv(handle, MARIADB_OPT_HOST, m_server.c_str());
+    return mysql_real_connect(handle, nullptr, m_login.c_str(), m_password.c_str(),
+                              m_database.empty() ? nullptr : m_database.c_str(), m_port,
                               options.socket.empty() ? nullptr : options.socket.c_str(), clientFlags) != nullptr;
 }
 

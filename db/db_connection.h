@@ -36,9 +36,12 @@ public:
     // that statements reach the server and values come back in the report's own bytes. With an
     // empty database the login name is user + "@" + host. A failed attempt keeps its
     // (unconnected) handle until Close. A server that has not answered within the timeout
-    // counts as refusing, and so does a character set the server does not know. Over TCP the
-    // link is probed after half a minute of silence, so that a peer that is gone ends the
-    // statement waiting on it as a lost connection within about a minute.
+    // counts as refusing, and so does a character set the server does not know. An option file
+    // (options.defaultsFile) is read first, for the values TakeOptionFile gives it; one that
+    // cannot be read refuses the connection before any attempt. The failure line names the
+    // server, port, user and database that were tried. Over TCP the link is probed after half a
+    // minute of silence, so that a peer that is gone ends the statement waiting on it as a lost
+    // connection within about a minute.
     bool Connect(const std::string& server, std::uint32_t port, const std::string& user,
                  const std::string& password, const std::string& host, const std::string& database,
                  const ConnectionOptions& options = {});
