@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 
+#include <errmsg.h>
 #include <mysql.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -79,6 +80,15 @@ std::string HexLiteral(const std::string& charset, const std::string& value)
         literal += {kDigits[byte >> 4], kDigits[byte & 15]};
     }
     return literal + "'";
+}
+
+// In the words of Connector/C's own refusal, when it checks the server's certificate.
+constexpr const char* kNoTlsAtServer = "TLS/SSL error: SSL is required, but the server does not support it";
+
+bool AsksForTls(const ConnectionOptions& options)
+{
+    return options.ssl || !options.sslCa.empty() || !options.sslCapath.empty() || !options.sslCert.empty() ||
+           !options.sslKey.empty() || options.verifyServerCert;
 }
 
 }  // namespace
@@ -237,6 +247,17 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
         // Several results, so that CALL of a procedure that returns rows is accepted.
         connected = Open(m_handle, m_options, CLIENT_MULTI_RESULTS);
     }
+    // Connector/C refuses a server without TLS only when the server's certificate is to be
+    // checked; asked for TLS by ssl, a CA or a client certificate alone it logs in in plain text
+    // (measured with Connector/C 3.3, and the same with the mariadb client). The session goes
+    // before any statement or value is sent over it.
+    const bool plainWhereTlsAsked = connected && AsksForTls(m_options) && !mysql_get_ssl_cipher(m_handle);
+    if (plainWhereTlsAsked)
+    {
+        mysql_close(m_handle);
+        m_handle = nullptr;
+        connected = false;
+    }
     if (connected)
     {
         ProbeSilentLink(static_cast<int>(mysql_get_socket(m_handle)));
@@ -247,7 +268,10 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
     if (!connected)
     {
         WriteLogLine(ConnectFailureMessage(m_server, m_port, login.user, host, m_database), kErrorLog);
-        LogLibraryReason(m_handle);
+        if (plainWhereTlsAsked)
+            WriteLogLine("MySQL error " + std::to_string(CR_SSL_CONNECTION_ERROR) + ": " + kNoTlsAtServer, kErrorLog);
+        else
+            LogLibraryReason(m_handle);
     }
     return connected;
 }
@@ -358,8 +382,7 @@ bool DbConnection::Open(st_mysql* handle, const ConnectionOptions& options, unsi
     setFile(MYSQL_OPT_SSL_CERT, options.sslCert);
     setFile(MYSQL_OPT_SSL_KEY, options.sslKey);
     const my_bool enforce = 1;
-    if (options.ssl || !options.sslCa.empty() || !options.sslCapath.empty() || !options.sslCert.empty() ||
-        !options.sslKey.empty())
+    if (AsksForTls(options))
         mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &enforce);
     if (options.verifyServerCert)
         mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &enforce);

@@ -222,6 +222,43 @@ TEST(SecureConnection, AnOptionFileAsksForTlsAsTheCommandLineDoes)
     }
 }
 
+// Asked for TLS without the check of the server's certificate, the client library logs in in
+// plain text to a server without TLS; the connection is given up before anything is sent on it.
+TEST(SecureConnection, TlsAskedForIsNeverAPlainTextSession)
+{
+    const struct
+    {
+        const char* name;
+        bool ssl;
+        std::string ca;
+        std::string file;
+    } cases[] = {
+        {"--ssl", true, "", ""},
+        {"--ssl-ca without the check", false, "ca.pem", ""},
+        {"a bare ssl in [client]", false, "", "[client]\nssl\n"},
+        {"ssl-ca in [reportprint]", false, "", "[reportprint]\nssl-ca=" + TlsFile("ca.pem") + "\n"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        ConnectionOptions options;
+        if (!row.file.empty())
+        {
+            WriteFileBytes("my.cnf", row.file);
+            options.defaultsFile = "my.cnf";
+        }
+        options.ssl = row.ssl;
+        options.sslCa = row.ca.empty() ? "" : TlsFile(row.ca);
+        DbConnection connection;
+        EXPECT_FALSE(connection.Connect(kServer, TestServerPort(), kUser, kPassword, "localhost", kDatabase, options));
+        ExpectLogEntries("error.log",
+                         {FailureLine(TestServerPort(), kUser),
+                          "MySQL error 2026: TLS/SSL error: SSL is required, but the server does not support it"});
+        EXPECT_FALSE(connection.Query("select 1"));
+    }
+}
+
 // The client library reads a server name with ";" or "=" as a string of options, which would set
 // the check off again.
 TEST(SecureConnection, AServerNameIsNoStringOfOptions)
