@@ -1,5 +1,6 @@
 #include "app/batch_app.h"
 
+#include "app/display.h"
 #include "app/library_log.h"
 #include "app/terminal_progress.h"
 #include "print/print_texts.h"
@@ -70,6 +71,11 @@ bool BatchApp::PreparePrinting(PrintMethod method, const std::string&, const std
 {
     if (method == PrintMethod::GenerateOnly)
         return true;
+    const std::string unanswered = UnansweredDisplay();
+    if (!unanswered.empty())
+        WriteTerminalText(stderr, wxString::Format(L"X-сервер дисплея %s (DISPLAY) не ответил за %d с, "
+                                                   L"и программа работает как без дисплея.\n",
+                                                   wxString::FromUTF8(unanswered), kDisplayAnswerSeconds));
     // A PDF is made here only when the private X server could not be started (app/private_display.h).
     if (method == PrintMethod::Pdf)
         WriteTerminalText(stderr, wxString(L"Для записи PDF без дисплея программа запускает свой X-сервер, Xvfb, "

@@ -3,6 +3,7 @@
 #include "app/private_display.h"
 #include "app/process_arguments.h"
 #include "app/report_print_app.h"
+#include "app/standard_streams.h"
 #include "app/wide_arguments.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ReportPrintApp);
@@ -22,6 +23,7 @@ PrivateDisplay g_privateDisplay;
 // gets an X server of its own.
 int main(int argc, char** argv)
 {
+    SettleStandardStreams();
     RememberProcessArguments(argc, argv);
     WideArguments arguments(std::vector<std::string>(argv, argv + argc));
     int count = arguments.count();

@@ -44,6 +44,8 @@ protected:
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
     }
+    // The run ignores SIGPIPE (app/standard_streams.h), which exec would hand on to the server.
+    signal(SIGPIPE, SIG_DFL);
     // The pipe's end was made close-on-exec; the server needs a copy that stays open.
     const int fd = dup(numberFd);
     const std::string fdText = std::to_string(fd);

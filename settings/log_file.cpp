@@ -91,6 +91,11 @@ bool WriteLogLine(const std::string& message, const std::string& logFileName)
         if (!S_ISREG(info.st_mode))
             return Fail("Not create file ", logFileName);
         fd = ::open(logFileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        // The file is there, so a refusal of writing (its mode, a read-only mount, an immutable
+        // file) is a log that cannot be written to; anything else, such as no descriptor left or
+        // the file gone meanwhile, is one that could not be opened.
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+            return Fail("Not write line into log file ", logFileName);
         if (fd < 0)
             return Fail("Not open log file ", logFileName);
     }

@@ -26,7 +26,9 @@ ErrorLogEcho SetErrorLogEcho(ErrorLogEcho echo);
 
 // Appends "timestamp: message\n" to the log, creating the file when it is missing. The entry is
 // written with one append, so lines already in the file are never read or rewritten and runs
-// that log at the same time keep each other's entries. Returns false, after reporting
-// "Not create file ", "Not open log file " or "Not write line into log file " with the log's
-// name to the failure handler, when the entry could not be added.
+// that log at the same time keep each other's entries. Returns false, after reporting one text
+// with the log's name to the failure handler, when the entry could not be added: "Not create
+// file " for a log that is missing and cannot be created (or a name that is no regular file),
+// "Not write line into log file " for one that is there but cannot be written to (read-only,
+// or the write failed), "Not open log file " for one that could not be opened otherwise.
 bool WriteLogLine(const std::string& message, const std::string& logFileName);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,8 +199,23 @@ TEST(WriteLogLine, ReportsPermissionAndWriteFailures)
     };
     EXPECT_EQ(RunInChild([&] { return attempt("readonly/error.log"); }, true),
               "failed: Not create file readonly/error.log");
-    EXPECT_EQ(RunInChild([&] { return attempt("locked.log"); }, true), "failed: Not open log file locked.log");
+    // A read-only log is there, but cannot be written to.
+    EXPECT_EQ(RunInChild([&] { return attempt("locked.log"); }, true),
+              "failed: Not write line into log file locked.log");
     EXPECT_EQ(ReadFileBytes("locked.log"), "old\n");
+    // With every descriptor taken, a writable log is there but cannot be opened.
+    WriteFileBytes("kept.log", "old\n");
+    ::chmod("kept.log", 0666);
+    EXPECT_EQ(RunInChild([&] {
+                  const rlimit limit {32, 32};
+                  ::setrlimit(RLIMIT_NOFILE, &limit);
+                  while (::open("/dev/null", O_RDONLY) >= 0)
+                  {
+                  }
+                  return attempt("kept.log");
+              }, true),
+              "failed: Not open log file kept.log");
+    EXPECT_EQ(ReadFileBytes("kept.log"), "old\n");
     // A file-size limit below the log's size makes the append itself fail, as a full disk would.
     EXPECT_EQ(RunInChild([&] {
                   ::signal(SIGXFSZ, SIG_IGN);
