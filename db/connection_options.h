@@ -20,10 +20,9 @@ struct ConnectionOptions
     std::uint32_t readTimeoutSeconds = 0;
     // The server's Unix socket in place of the client library's; empty: the library's.
     std::string socket;
-    // TLS: asked for with ssl or any of the files, and used where the server offers it (the
-    // client library goes on without it otherwise); only with verifyServerCert is a server
-    // without TLS refused and the server's certificate checked against the CA and the server's
-    // name. A CA folder comes only from an option file.
+    // TLS: asked for with ssl, verifyServerCert or any of the files, and then required: a server
+    // without TLS is refused. Only with verifyServerCert is the server's certificate checked
+    // against the CA and the server's name. A CA folder comes only from an option file.
     bool ssl = false;
     std::string sslCa;
     std::string sslCapath;

@@ -1,6 +1,7 @@
 // The option file reader against the MariaDB client's own: my_print_defaults (of mariadb-client)
 // prints what the client reads from the same file for the same groups.
 #include "db/option_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
@@ -12,20 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::string CommandOutput(const std::string& command)
-{
-    std::string output;
-    if (std::FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, got);
-        pclose(pipe);
-    }
-    return output;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {

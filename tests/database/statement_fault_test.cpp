@@ -105,9 +105,11 @@ TEST(StatementFault, AServerThatNeverAnswersRefusesTheConnectionInTime)
                                    "packet', system error: 110"});
 }
 
-// The server ends the abandoned statement, so the connection serves the later blocks; a link that
-// has stopped forwarding is given up instead, and the later blocks are refused.
-TEST(StatementFault, AnAbandonedStatementIsRefusedAndTheRunGoesOn)
+// A statement is given up when the user abandons it through the wait, or, in a run that no one
+// watches, after the read timeout. The server ends it, so the connection serves the later
+// blocks; a link that has stopped forwarding mid-result without closing is given up instead,
+// and the later blocks are refused.
+TEST(StatementFault, AStatementGivenUpIsRefusedAndTheRunGoesOn)
 {
     const struct
     {
@@ -119,59 +121,34 @@ TEST(StatementFault, AnAbandonedStatementIsRefusedAndTheRunGoesOn)
         {"a statement the server is still working on", TcpProxy::Fault::None, "select sleep(30)", true},
         {"a result that stalls on the way", TcpProxy::Fault::StallAfter, kLargeResult, false},
     };
-    for (const auto& row : cases)
-    {
-        SCOPED_TRACE(row.name);
-        TempWorkingFolder folder;
-        TcpProxy proxy(TestServerPort(), row.fault, 1024 * 1024);
-        DbConnection connection;
-        ConnectThrough(proxy, connection);
-        AbandoningWait wait(milliseconds(500));
-        connection.SetStatementWait(&wait);
+    for (const bool byTimeout : {false, true})
+        for (const auto& row : cases)
+        {
+            SCOPED_TRACE(std::string(byTimeout ? "read timeout: " : "abandoned: ") + row.name);
+            TempWorkingFolder folder;
+            TcpProxy proxy(TestServerPort(), row.fault, 1024 * 1024);
+            ConnectionOptions options;
+            options.readTimeoutSeconds = byTimeout ? 1 : 0;
+            DbConnection connection;
+            ASSERT_TRUE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase, options));
+            AbandoningWait wait(milliseconds(500));
+            if (!byTimeout)
+                connection.SetStatementWait(&wait);
 
-        EXPECT_FALSE(connection.Query(row.statement));
-        EXPECT_GE(wait.told, 3);
-        EXPECT_EQ(wait.finished, 1);
-        EXPECT_EQ(connection.Query("select 2"), row.laterAccepted);
-        std::vector<std::string> errors{"ERROR QUERY: " + row.statement, "Statement cancelled"};
-        if (!row.laterAccepted)
-            errors.insert(errors.end(), {"ERROR QUERY: select 2", "MySQL error 2006: Server has gone away"});
-        ExpectLogEntries("error.log", errors);
-    }
-}
-
-// A run that no one watches gives up a statement after the read timeout, the same whether the
-// server is still working on it (it is stopped, and the connection serves the later blocks) or
-// the link has gone silent mid-result without closing (the connection is given up).
-TEST(StatementFault, AStatementThatOutlastsTheReadTimeoutIsRefused)
-{
-    const struct
-    {
-        const char* name;
-        TcpProxy::Fault fault;
-        std::string statement;
-        bool laterAccepted;
-    } cases[] = {
-        {"a statement the server is still working on", TcpProxy::Fault::None, "select sleep(30)", true},
-        {"a result that stalls on the way", TcpProxy::Fault::StallAfter, kLargeResult, false},
-    };
-    for (const auto& row : cases)
-    {
-        SCOPED_TRACE(row.name);
-        TempWorkingFolder folder;
-        TcpProxy proxy(TestServerPort(), row.fault, 1024 * 1024);
-        ConnectionOptions options;
-        options.readTimeoutSeconds = 1;
-        DbConnection connection;
-        ASSERT_TRUE(connection.Connect(kServer, proxy.Port(), kUser, kPassword, "localhost", kDatabase, options));
-
-        EXPECT_FALSE(connection.Query(row.statement));
-        EXPECT_EQ(connection.Query("select 2"), row.laterAccepted);
-        std::vector<std::string> errors{"ERROR QUERY: " + row.statement, "Statement timed out after 1 s (ReadTimeout)"};
-        if (!row.laterAccepted)
-            errors.insert(errors.end(), {"ERROR QUERY: select 2", "MySQL error 2006: Server has gone away"});
-        ExpectLogEntries("error.log", errors);
-    }
+            EXPECT_FALSE(connection.Query(row.statement));
+            if (!byTimeout)
+            {
+                EXPECT_GE(wait.told, 3);
+                EXPECT_EQ(wait.finished, 1);
+            }
+            EXPECT_EQ(connection.Query("select 2"), row.laterAccepted);
+            std::vector<std::string> errors{"ERROR QUERY: " + row.statement,
+                                            byTimeout ? "Statement timed out after 1 s (ReadTimeout)"
+                                                      : "Statement cancelled"};
+            if (!row.laterAccepted)
+                errors.insert(errors.end(), {"ERROR QUERY: select 2", "MySQL error 2006: Server has gone away"});
+            ExpectLogEntries("error.log", errors);
+        }
 }
 
 // The process's TCP socket whose peer is the port, or -1.

@@ -1,6 +1,7 @@
 #include "tests/support/child_process.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,5 +45,19 @@ std::string RunInChild(const std::function<std::string()>& body, bool asNobody)
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    return output;
+}
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (std::FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[65536];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        pclose(pipe);
+    }
     return output;
 }

@@ -8,3 +8,6 @@
 // Runs body in a forked child and returns what it returned. With asNobody, a root parent's child
 // first drops to uid and gid 65534; a non-root parent's child stays who it is.
 std::string RunInChild(const std::function<std::string()>& body, bool asNobody);
+
+// What the shell command writes on its standard output, read to its end.
+std::string CommandOutput(const std::string& command);

@@ -1,5 +1,7 @@
 #include "tests/support/pdf_text.h"
 
+#include "tests/support/child_process.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -14,26 +16,12 @@ std::string Quoted(const std::string& text)
     return quoted + "'";
 }
 
-std::string Output(const std::string& command)
-{
-    std::string output;
-    if (std::FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[65536];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, got);
-        pclose(pipe);
-    }
-    return output;
-}
-
 }  // namespace
 
 std::vector<std::string> PdfPageTexts(const std::string& path)
 {
     // pdftotext ends every page with a form feed.
-    const std::string text = Output("pdftotext -q -layout " + Quoted(path) + " - 2>/dev/null");
+    const std::string text = CommandOutput("pdftotext -q -layout " + Quoted(path) + " - 2>/dev/null");
     std::vector<std::string> pages;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1)
@@ -43,7 +31,7 @@ std::vector<std::string> PdfPageTexts(const std::string& path)
 
 std::string PdfInfoField(const std::string& path, const std::string& field)
 {
-    const std::string info = Output("pdfinfo " + Quoted(path) + " 2>/dev/null");
+    const std::string info = CommandOutput("pdfinfo " + Quoted(path) + " 2>/dev/null");
     const std::string label = field + ":";
     for (std::size_t at = 0; at < info.size();)
     {
@@ -65,7 +53,7 @@ double PdfPageShareDarkerThan(const std::string& path, int page, int level)
 {
     const std::string number = std::to_string(page);
     const std::string image =
-        Output("pdftoppm -q -gray -r 20 -f " + number + " -l " + number + " " + Quoted(path) + " 2>/dev/null");
+        CommandOutput("pdftoppm -q -gray -r 20 -f " + number + " -l " + number + " " + Quoted(path) + " 2>/dev/null");
     // A binary PGM: "P5", width, height and the largest value, then one byte a pixel.
     std::istringstream header(image);
     std::string magic;
@@ -87,7 +75,7 @@ double PdfPageShareDarkerThan(const std::string& path, int page, int level)
 std::vector<std::string> PdfImageSizes(const std::string& path)
 {
     // Two heading lines, then "page num type width height color ..." a picture.
-    std::istringstream list(Output("pdfimages -list " + Quoted(path) + " 2>/dev/null"));
+    std::istringstream list(CommandOutput("pdfimages -list " + Quoted(path) + " 2>/dev/null"));
     std::vector<std::string> sizes;
     std::string line;
     for (int skipped = 0; skipped < 2 && std::getline(list, line); ++skipped)
