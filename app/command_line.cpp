@@ -155,11 +155,11 @@ ConnectionOptions TakeConnectionOptions(const wxCmdLineParser& parser)
 {
     ConnectionOptions options;
     options.socket = TakeText(parser, "socket", "");
-    options.ssl = parser.Found(wxGetTranslation("ssl"));
-    options.sslCa = TakeText(parser, "ssl-ca", "");
-    options.sslCert = TakeText(parser, "ssl-cert", "");
-    options.sslKey = TakeText(parser, "ssl-key", "");
-    options.verifyServerCert = parser.Found(wxGetTranslation("ssl-verify-server-cert"));
+    options.tls.ssl = parser.Found(wxGetTranslation("ssl"));
+    options.tls.sslCa = TakeText(parser, "ssl-ca", "");
+    options.tls.sslCert = TakeText(parser, "ssl-cert", "");
+    options.tls.sslKey = TakeText(parser, "ssl-key", "");
+    options.tls.verifyServerCert = parser.Found(wxGetTranslation("ssl-verify-server-cert"));
     options.defaultsFile = TakeText(parser, "defaults-file", "");
     // What the command line does not give, the option file may; the built-in defaults come last.
     long port = 0;

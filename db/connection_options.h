@@ -8,6 +8,25 @@
 // A server that accepts a connection and never answers would otherwise hang the run for good.
 constexpr std::uint32_t kDefaultConnectTimeoutSeconds = 10;
 
+// TLS: asked for with ssl, verifyServerCert or any of the files, and then required: a server
+// without TLS is refused. Only with verifyServerCert is the server's certificate checked against
+// the CA and the server's name.
+struct TlsOptions
+{
+    bool ssl = false;
+    std::string sslCa;
+    // A CA folder, which only an option file gives.
+    std::string sslCapath;
+    std::string sslCert;
+    std::string sslKey;
+    bool verifyServerCert = false;
+
+    bool Asked() const
+    {
+        return ssl || !sslCa.empty() || !sslCapath.empty() || !sslCert.empty() || !sslKey.empty() || verifyServerCert;
+    }
+};
+
 // How the connection is made beyond its login: the character set it speaks, TLS, an option file.
 struct ConnectionOptions
 {
@@ -20,15 +39,7 @@ struct ConnectionOptions
     std::uint32_t readTimeoutSeconds = 0;
     // The server's Unix socket in place of the client library's; empty: the library's.
     std::string socket;
-    // TLS: asked for with ssl, verifyServerCert or any of the files, and then required: a server
-    // without TLS is refused. Only with verifyServerCert is the server's certificate checked
-    // against the CA and the server's name. A CA folder comes only from an option file.
-    bool ssl = false;
-    std::string sslCa;
-    std::string sslCapath;
-    std::string sslCert;
-    std::string sslKey;
-    bool verifyServerCert = false;
+    TlsOptions tls;
     // An option file, read when the connection is made (see db/option_file.h). Only the login
     // parameters marked here take the file's value, where it has one; the others are what the
     // command line gave.

@@ -85,12 +85,6 @@ std::string HexLiteral(const std::string& charset, const std::string& value)
 // In the words of Connector/C's own refusal, when it checks the server's certificate.
 constexpr const char* kNoTlsAtServer = "TLS/SSL error: SSL is required, but the server does not support it";
 
-bool AsksForTls(const ConnectionOptions& options)
-{
-    return options.ssl || !options.sslCa.empty() || !options.sslCapath.empty() || !options.sslCert.empty() ||
-           !options.sslKey.empty() || options.verifyServerCert;
-}
-
 }  // namespace
 
 // One statement's exchange with the server through the client library's non-blocking calls.
@@ -251,7 +245,7 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
     // checked; asked for TLS by ssl, a CA or a client certificate alone it logs in in plain text
     // (measured with Connector/C 3.3, and the same with the mariadb client). The session goes
     // before any statement or value is sent over it.
-    const bool plainWhereTlsAsked = connected && AsksForTls(m_options) && !mysql_get_ssl_cipher(m_handle);
+    const bool plainWhereTlsAsked = connected && m_options.tls.Asked() && !mysql_get_ssl_cipher(m_handle);
     if (plainWhereTlsAsked)
     {
         mysql_close(m_handle);
@@ -377,14 +371,14 @@ bool DbConnection::Open(st_mysql* handle, const ConnectionOptions& options, unsi
         if (!path.empty())
             mysql_options(handle, option, path.c_str());
     };
-    setFile(MYSQL_OPT_SSL_CA, options.sslCa);
-    setFile(MYSQL_OPT_SSL_CAPATH, options.sslCapath);
-    setFile(MYSQL_OPT_SSL_CERT, options.sslCert);
-    setFile(MYSQL_OPT_SSL_KEY, options.sslKey);
+    setFile(MYSQL_OPT_SSL_CA, options.tls.sslCa);
+    setFile(MYSQL_OPT_SSL_CAPATH, options.tls.sslCapath);
+    setFile(MYSQL_OPT_SSL_CERT, options.tls.sslCert);
+    setFile(MYSQL_OPT_SSL_KEY, options.tls.sslKey);
     const my_bool enforce = 1;
-    if (AsksForTls(options))
+    if (options.tls.Asked())
         mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &enforce);
-    if (options.verifyServerCert)
+    if (options.tls.verifyServerCert)
         mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &enforce);
 
     // The library reads an option file when it connects, over every option set before: the one

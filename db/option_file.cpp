@@ -410,7 +410,7 @@ OptionFileConnection ConnectionFromOptionFile(const std::vector<OptionFileLine>&
             if (option.value)
             {
                 into = *option.value;
-                file.ssl = true;
+                file.tls.ssl = true;
             }
         };
         switch (meaning)
@@ -424,14 +424,14 @@ OptionFileConnection ConnectionFromOptionFile(const std::vector<OptionFileLine>&
         case Meaning::Password: setText(file.password); break;
         case Meaning::Database: setText(file.database); break;
         case Meaning::Socket: setText(file.socket); break;
-        case Meaning::Ssl: file.ssl = SwitchValue(option.value); break;
-        case Meaning::NoSsl: file.ssl = false; break;
-        case Meaning::SslCa: setTlsFile(file.sslCa); break;
-        case Meaning::SslCapath: setTlsFile(file.sslCapath); break;
-        case Meaning::SslCert: setTlsFile(file.sslCert); break;
-        case Meaning::SslKey: setTlsFile(file.sslKey); break;
-        case Meaning::Verify: file.verifyServerCert = SwitchValue(option.value); break;
-        case Meaning::NoVerify: file.verifyServerCert = false; break;
+        case Meaning::Ssl: file.tls.ssl = SwitchValue(option.value); break;
+        case Meaning::NoSsl: file.tls.ssl = false; break;
+        case Meaning::SslCa: setTlsFile(file.tls.sslCa); break;
+        case Meaning::SslCapath: setTlsFile(file.tls.sslCapath); break;
+        case Meaning::SslCert: setTlsFile(file.tls.sslCert); break;
+        case Meaning::SslKey: setTlsFile(file.tls.sslKey); break;
+        case Meaning::Verify: file.tls.verifyServerCert = SwitchValue(option.value); break;
+        case Meaning::NoVerify: file.tls.verifyServerCert = false; break;
         case Meaning::Dropped: break;
         case Meaning::Other:
             // The library takes no bare option from a file of its own (it keeps the line feed in
@@ -462,16 +462,16 @@ void TakeOptionFile(const OptionFileConnection& file, ConnectionLogin& login, Co
     // As in the client, which reads the file's lines before the command line's options: its
     // TLS files are handed over when TLS is on in the end, and a file given on both sides is the
     // command line's.
-    options.ssl = options.ssl || !options.sslCa.empty() || !options.sslCert.empty() || !options.sslKey.empty() ||
-                  file.ssl;
-    if (options.ssl)
+    TlsOptions& tls = options.tls;
+    tls.ssl = tls.ssl || !tls.sslCa.empty() || !tls.sslCert.empty() || !tls.sslKey.empty() || file.tls.ssl;
+    if (tls.ssl)
     {
-        take(options.sslCa.empty(), file.sslCa, options.sslCa);
-        take(options.sslCapath.empty(), file.sslCapath, options.sslCapath);
-        take(options.sslCert.empty(), file.sslCert, options.sslCert);
-        take(options.sslKey.empty(), file.sslKey, options.sslKey);
+        take(tls.sslCa.empty(), file.tls.sslCa, tls.sslCa);
+        take(tls.sslCapath.empty(), file.tls.sslCapath, tls.sslCapath);
+        take(tls.sslCert.empty(), file.tls.sslCert, tls.sslCert);
+        take(tls.sslKey.empty(), file.tls.sslKey, tls.sslKey);
     }
-    options.verifyServerCert = options.verifyServerCert || file.verifyServerCert;
+    tls.verifyServerCert = tls.verifyServerCert || file.tls.verifyServerCert;
     options.otherOptions = file.otherOptions;
 }
 

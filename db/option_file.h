@@ -42,12 +42,7 @@ struct OptionFileConnection
     std::string socket;
     // As the client takes them: "ssl" and each of the TLS files turn TLS on, "skip-ssl",
     // "disable-ssl" and "ssl=0" off again; the files are used only when TLS is on in the end.
-    bool ssl = false;
-    std::string sslCa;
-    std::string sslCapath;
-    std::string sslCert;
-    std::string sslKey;
-    bool verifyServerCert = false;
+    TlsOptions tls;
     // Every other option, as the text of an option file for the client library.
     std::string otherOptions;
 };

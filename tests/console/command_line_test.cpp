@@ -160,8 +160,9 @@ TEST(CommandLine, TakesTheConnectionsTlsSocketAndOptionFile)
         CapturedOutput output;
         parser.Parse(true);
         const ConnectionOptions taken = TakeConnectionOptions(parser);
-        EXPECT_EQ(std::make_tuple(taken.socket, taken.ssl, taken.sslCa, taken.sslCert, taken.sslKey,
-                                  taken.verifyServerCert, taken.defaultsFile),
+        const TlsOptions& tls = taken.tls;
+        EXPECT_EQ(std::make_tuple(taken.socket, tls.ssl, tls.sslCa, tls.sslCert, tls.sslKey, tls.verifyServerCert,
+                                  taken.defaultsFile),
                   row.expected);
         EXPECT_EQ((std::array<bool, 5>{!taken.fromFile.server, !taken.fromFile.port, !taken.fromFile.user,
                                        !taken.fromFile.password, !taken.fromFile.database}),

@@ -75,9 +75,9 @@ TEST(SecureConnection, AUserWhoMustUseTlsIsLetInOnlyOverIt)
         SCOPED_TRACE(row.name);
         TempWorkingFolder folder;
         ConnectionOptions options;
-        options.ssl = row.ssl;
-        options.sslCa = row.ca.empty() ? "" : TlsFile(row.ca);
-        options.verifyServerCert = row.verify;
+        options.tls.ssl = row.ssl;
+        options.tls.sslCa = row.ca.empty() ? "" : TlsFile(row.ca);
+        options.tls.verifyServerCert = row.verify;
         DbConnection connection;
         ASSERT_EQ(connection.Connect(kServer, TlsPort(), kSecureUser, row.password, "localhost", kDatabase, options),
                   row.connects);
@@ -202,8 +202,8 @@ TEST(SecureConnection, AnOptionFileAsksForTlsAsTheCommandLineDoes)
         ConnectionOptions options = AllFromFile("my.cnf");
         if (row.commandLineCheck)
         {
-            options.sslCa = TlsFile("ca.pem");
-            options.verifyServerCert = true;
+            options.tls.sslCa = TlsFile("ca.pem");
+            options.tls.verifyServerCert = true;
         }
         DbConnection connection;
         const bool connected = ConnectWithDefaults(connection, options);
@@ -248,8 +248,8 @@ TEST(SecureConnection, TlsAskedForIsNeverAPlainTextSession)
             WriteFileBytes("my.cnf", row.file);
             options.defaultsFile = "my.cnf";
         }
-        options.ssl = row.ssl;
-        options.sslCa = row.ca.empty() ? "" : TlsFile(row.ca);
+        options.tls.ssl = row.ssl;
+        options.tls.sslCa = row.ca.empty() ? "" : TlsFile(row.ca);
         DbConnection connection;
         EXPECT_FALSE(connection.Connect(kServer, TestServerPort(), kUser, kPassword, "localhost", kDatabase, options));
         ExpectLogEntries("error.log",
