@@ -58,24 +58,20 @@ if [ "$status" != 0 ] || [ -z "$(report_file)" ]; then fail "exit status $status
 elif [ "$client_status" != 0 ] || [ -z "$(cat "$dir.client-out")" ]; then fail "the client: $client_said"
 else pass; fi
 
-new_case "a missing defaults file refuses the run before any connection, in the client's words"
-run_both missing.cnf
-said="Could not open required defaults file: $dir/missing.cnf"
-if [ "$status" != 255 ]; then fail "exit status $status"
-elif [ "$(cat "$dir.err")" != "$said" ] || [ "$(logged)" != "$said" ]; then
-  fail "stderr: $(cat "$dir.err"); error.log: $(logged)"
-elif [ "$client_status" != 1 ] || [ "$client_said" != "$said" ]; then fail "the client: $client_status, $client_said"
-else pass; fi
-
-# The client reads a folder as an empty file and goes on with its built-in login.
-new_case "a folder as the defaults file refuses the run"
+# The client reads a folder as an empty file and goes on with its built-in login, so it is
+# compared only for the missing file.
 mkdir "$dir/folder.cnf"
-run_both folder.cnf
-said="Could not open required defaults file: $dir/folder.cnf"
-if [ "$status" != 255 ]; then fail "exit status $status"
-elif [ "$(cat "$dir.err")" != "$said" ] || [ "$(logged)" != "$said" ]; then
-  fail "stderr: $(cat "$dir.err"); error.log: $(logged)"
-else pass; fi
+for file in missing.cnf folder.cnf; do
+  new_case "$file as the defaults file refuses the run before any connection, in the client's words"
+  run_both "$file"
+  said="Could not open required defaults file: $dir/$file"
+  if [ "$status" != 255 ]; then fail "exit status $status"
+  elif [ "$(cat "$dir.err")" != "$said" ] || [ "$(logged)" != "$said" ]; then
+    fail "stderr: $(cat "$dir.err"); error.log: $(logged)"
+  elif [ "$file" = missing.cnf ] && { [ "$client_status" != 1 ] || [ "$client_said" != "$said" ]; }; then
+    fail "the client: $client_status, $client_said"
+  else pass; fi
+done
 
 new_case "a login the server refuses is named as the file gave it"
 printf '[client]\nuser=root\n[reportprint]\n%s\npassword=Wr0ng-secret\n' "$plain_login" >"$dir/my.cnf"
