@@ -60,7 +60,7 @@ void LogAssertion(const wxString& file, int line, const wxString& function, cons
                   const wxString& message)
 {
     // The library's checks quote their condition themselves, its assertions do not.
-    wxString text = "Class library assertion failed: " + condition;
+    wxString text = "wxWidgets assertion failed: " + condition;
     if (!function.empty())
         text += " in " + function + "()";
     text += wxString::Format(" at %s:%d", file, line);

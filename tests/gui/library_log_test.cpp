@@ -50,7 +50,7 @@ TEST(LibraryLog, AFailedAssertionIsALineOfTheErrorLog)
     EXPECT_TRUE(dialogs.boxes().empty());
     const std::vector<std::string> lines = LogLines("error.log");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(IsLogEntry(lines[0], "Class library assertion failed: \"IsOk()\" in GetWidth() at *")) << lines[0];
+    EXPECT_TRUE(IsLogEntry(lines[0], "wxWidgets assertion failed: \"IsOk()\" in GetWidth() at *")) << lines[0];
     EXPECT_NE(lines[0].find(": invalid image"), std::string::npos) << lines[0];
 }
 
