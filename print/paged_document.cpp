@@ -79,8 +79,9 @@ public:
     BandCut(const BandCut&) = delete;
     BandCut& operator=(const BandCut&) = delete;
 
-    // A container that will be drawn, with its top in view coordinates.
-    void Visible(int index, wxHtmlContainerCell& container, int top)
+    // A container that will be drawn, with its top in view coordinates: it keeps the children that
+    // may lie in the band.
+    void CutToBand(int index, wxHtmlContainerCell& container, int top)
     {
         const ContainerSpan& span = m_document.m_containers[index];
         if (span.count == 0)
@@ -96,7 +97,7 @@ public:
         const auto keepEnd = std::partition_point(keepFirst, last, startsInOrAbove);
         if (keepFirst == keepEnd)
         {
-            Hidden(index, container);
+            CutAllChildren(index, container);
             return;
         }
         for (auto slot = keepFirst; slot != keepEnd; ++slot)
@@ -106,9 +107,9 @@ public:
             auto& child = static_cast<wxHtmlContainerCell&>(*slot->cell);
             const int childTop = top + child.GetPosY();
             if (childTop <= m_viewBottom && childTop + child.GetHeight() > m_viewTop)
-                Visible(slot->container, child, childTop);
+                CutToBand(slot->container, child, childTop);
             else
-                Hidden(slot->container, child);
+                CutAllChildren(slot->container, child);
         }
         if (keepFirst == first && keepEnd == last)
             return;
@@ -128,9 +129,10 @@ public:
         m_cuts.push_back(cut);
     }
 
-    // A container that will only be passed over. The library would still walk all of its cells
-    // through DrawInvisible, where only the last font and colours set among them count.
-    void Hidden(int index, wxHtmlContainerCell& container)
+    // A container that will only be passed over: it keeps none of its children. The library would
+    // still walk all of its cells through DrawInvisible, where only the last font and colours set
+    // among them count.
+    void CutAllChildren(int index, wxHtmlContainerCell& container)
     {
         const ContainerSpan& span = m_document.m_containers[index];
         if (span.count == 0)
@@ -387,6 +389,6 @@ void PagedDocument::Render(wxDC& dc, int x, int y, int from, int to, int width)
     dc.SetBrush(*wxWHITE_BRUSH);
     wxDCClipper clip(dc, x, y, width, height);
     BandCut cut(*this, y, y + height);
-    cut.Visible(0, m_root, y - from + m_root.GetPosY());
+    cut.CutToBand(0, m_root, y - from + m_root.GetPosY());
     m_root.Draw(dc, x, y - from, y, y + height, info);
 }

@@ -32,8 +32,9 @@ const int kFontSizes[7] = {7, 8, 10, 12, 16, 22, 30};
 // Pixel lengths in HTML are screen pixels of 96 per inch, scaled to the printer's resolution.
 constexpr double kScreenDpi = 96.0;
 
-// Repeated first rows may take at most this share of a page, so that every page moves on.
-constexpr int kMostCaptionShare = 2;
+// Repeated first rows may take at most the body's height on a page divided by this, so that every
+// page moves on.
+constexpr int kCaptionLimitDivisor = 2;
 
 // A report of this many characters takes about 0.15 s to lay out (3,000 rows of 5 columns): a
 // longer one shows its progress. Parsing is most of the work, the layout and the page index the
@@ -594,7 +595,7 @@ void ReportPrintout::Paginate(int bodyHeight)
                     captionHeight += table->captionBottom - table->top;
                 }
             }
-            if (captionHeight > bodyHeight / kMostCaptionShare)
+            if (captionHeight > bodyHeight / kCaptionLimitDivisor)
             {
                 captions.clear();
                 captionHeight = 0;

@@ -373,7 +373,7 @@ public:
 
     bool NextTag(TreeTag& tag)
     {
-        for (Item item; (item = Step()) != Item::End;)
+        for (Item item; (item = ReadNextItem()) != Item::End;)
             if (item == Item::Tag)
             {
                 tag = m_tag;
@@ -384,7 +384,7 @@ public:
 
     bool NextText(TextPiece& piece)
     {
-        for (Item item; (item = Step()) != Item::End;)
+        for (Item item; (item = ReadNextItem()) != Item::End;)
             if (item == Item::Text)
             {
                 piece = m_piece;
@@ -402,7 +402,7 @@ private:
         Pos resume;  // where the parent reads on
     };
 
-    Item Step()
+    Item ReadNextItem()
     {
         if (m_tagPending)
         {
@@ -559,7 +559,7 @@ public:
     }
 
     // The tags that the parser reaches deeper than the limits.
-    std::vector<TooDeep> Run()
+    std::vector<TooDeep> FindTooDeepTags()
     {
         while (!m_frames.empty())
         {
@@ -692,7 +692,7 @@ std::vector<TooDeep> FindTooDeep(std::string_view html, const TagNestingLimits& 
 {
     Comments comments(html);
     const TagsCache cache(html, comments);
-    return ParseWalk(html, cache, comments, limits).Run();
+    return ParseWalk(html, cache, comments, limits).FindTooDeepTags();
 }
 
 // Drops the tags without a closing tag when there are any, otherwise all; returns how many.
