@@ -1,6 +1,6 @@
 #include "print/pdf_dc.h"
 
-#include "print/utf8_text.h"
+#include "layout/utf8_text.h"
 
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>

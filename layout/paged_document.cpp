@@ -1,6 +1,6 @@
-#include "print/paged_document.h"
+#include "layout/paged_document.h"
 
-#include "print/html_cell_access.h"
+#include "layout/html_cell_access.h"
 
 #include <algorithm>
 #include <climits>

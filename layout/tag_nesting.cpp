@@ -1,4 +1,4 @@
-#include "print/tag_nesting.h"
+#include "layout/tag_nesting.h"
 
 #include <algorithm>
 #include <cstdint>
