@@ -94,10 +94,6 @@ private:
     // The page template with its placeholders filled in, as the renderer's cells.
     void SetFrameText(const wxString& pageTemplate, int page, int pageCount);
     int MeasureHeight(const wxString& pageTemplate, int pageCount);
-    // The body's cells, their words measured; document is emptied once the parser holds its copy.
-    std::unique_ptr<wxHtmlContainerCell> ParseBody(wxDC& dc, const Scale& scale, wxString& document,
-                                                   const std::function<void(double)>& progress,
-                                                   std::vector<wxHtmlContainerCell*>& captionedTables);
     void LayOutBody(int pageWidth);
     // figures: what was needed and free, when known, for the line in "error.log".
     void GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures);
