@@ -27,10 +27,6 @@ namespace {
 // Pixel lengths in HTML are screen pixels of 96 per inch, scaled to the printer's resolution.
 constexpr double kScreenDpi = 96.0;
 
-// Repeated first rows may take at most the body's height on a page divided by this, so that every
-// page moves on.
-constexpr int kCaptionLimitDivisor = 2;
-
 // A report of this many characters takes about 0.15 s to lay out (3,000 rows of 5 columns): a
 // longer one shows its progress. Parsing is most of the work, the layout and the page index the
 // rest.
@@ -196,7 +192,7 @@ void ReportPrintout::OnPreparePrinting()
         if (progress)
             progress->Advance(kLaidOutPercent);
         m_pages = std::make_unique<PagedDocument>(*m_body);
-        FindTableSpans(m_frame.repeatCaptions ? captionedTables : std::vector<wxHtmlContainerCell*>());
+        m_breaks.FindTables(m_frame.repeatCaptions ? captionedTables : std::vector<wxHtmlContainerCell*>());
     }
     catch (const std::bad_alloc&)
     {
@@ -219,8 +215,7 @@ void ReportPrintout::OnPreparePrinting()
     // Paginating takes a moment; the question about the width must not stand under the window.
     progress.reset();
     pageNotDrawn.reset();
-    m_breaks.clear();
-    m_pageCaptions.clear();
+    m_breaks.ClearPages();
     if (!WarnOrAskIfTooWide(m_bodyWidth) && !IsPreview())
     {
         m_failed = true;
@@ -233,28 +228,26 @@ void ReportPrintout::OnPreparePrinting()
     // pagination: a count with more digits can wrap a line and change the page area.
     m_headerHeight = MeasureHeight(m_frame.header, 1);
     m_footerHeight = MeasureHeight(m_frame.footer, 1);
-    Paginate(bodyHeight());
-    const int pageCount = int(m_breaks.size()) - 1;
+    m_breaks.Paginate(*m_pages, bodyHeight());
+    const int pageCount = m_breaks.PageCount();
     const int headerHeight = MeasureHeight(m_frame.header, pageCount);
     const int footerHeight = MeasureHeight(m_frame.footer, pageCount);
     if (headerHeight != m_headerHeight || footerHeight != m_footerHeight)
     {
         m_headerHeight = headerHeight;
         m_footerHeight = footerHeight;
-        Paginate(bodyHeight());
+        m_breaks.Paginate(*m_pages, bodyHeight());
     }
     m_prepared = true;
     if (!IsPreview() && m_pagesCounted)
-        m_pagesCounted(int(m_breaks.size()) - 1);
+        m_pagesCounted(m_breaks.PageCount());
 }
 
 void ReportPrintout::GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures)
 {
     m_pages.reset();
     m_body.reset();
-    m_tables.clear();
-    m_breaks.assign(1, 0);
-    m_pageCaptions.clear();
+    m_breaks.Clear();
     m_noMemory = true;
     m_failed = true;
     m_prepared = true;
@@ -289,75 +282,6 @@ void ReportPrintout::LayOutBody(int pageWidth)
     }
     m_layoutWidth = std::max(m_layoutWidth, m_body->GetWidth());
     m_bodyScale = double(pageWidth) / m_layoutWidth;
-}
-
-void ReportPrintout::FindTableSpans(const std::vector<wxHtmlContainerCell*>& tables)
-{
-    m_tables.clear();
-    for (wxHtmlContainerCell* table : tables)
-    {
-        const wxHtmlCell* first = table->GetFirstChild();
-        if (!first)
-            continue;
-        // Every cell of the first row stands at the row's top; the next row starts further down.
-        const int firstRow = first->GetPosY();
-        int nextRow = INT_MAX;
-        int bottom = 0;
-        for (const wxHtmlCell* cell = first; cell; cell = cell->GetNext())
-        {
-            if (cell->GetPosY() > firstRow)
-                nextRow = std::min(nextRow, cell->GetPosY());
-            bottom = std::max(bottom, cell->GetPosY() + cell->GetHeight());
-        }
-        if (nextRow == INT_MAX)
-            continue;
-        const wxPoint at = table->GetAbsPos();
-        m_tables.push_back(TableSpan{at.y, at.y + nextRow, at.y + bottom, at.x, table->GetWidth()});
-    }
-    // Inner tables were noted before the tables around them.
-    std::stable_sort(m_tables.begin(), m_tables.end(), [](const TableSpan& a, const TableSpan& b) {
-        return a.top != b.top ? a.top < b.top : a.bottom > b.bottom;
-    });
-}
-
-void ReportPrintout::Paginate(int bodyHeight)
-{
-    m_breaks.assign(1, 0);
-    m_pageCaptions.clear();
-    std::size_t nextTable = 0;
-    std::vector<const TableSpan*> open;
-    for (int pos = 0;;)
-    {
-        // The tables that go on from the page above into this one, below their first row.
-        PageCaptions captions;
-        int captionHeight = 0;
-        if (pos > 0 && !m_tables.empty())
-        {
-            while (nextTable < m_tables.size() && m_tables[nextTable].top < pos)
-                open.push_back(&m_tables[nextTable++]);
-            open.erase(std::remove_if(open.begin(), open.end(), [pos](const TableSpan* t) { return t->bottom <= pos; }),
-                       open.end());
-            for (const TableSpan* table : open)
-            {
-                if (table->captionBottom <= pos)
-                {
-                    captions.push_back(table);
-                    captionHeight += table->captionBottom - table->top;
-                }
-            }
-            if (captionHeight > bodyHeight / kCaptionLimitDivisor)
-            {
-                captions.clear();
-                captionHeight = 0;
-            }
-        }
-        const int next = m_pages->FindNextPageBreak(pos, bodyHeight - captionHeight);
-        if (next == wxNOT_FOUND)
-            break;
-        m_pageCaptions.push_back(std::move(captions));
-        m_breaks.push_back(next);
-        pos = next;
-    }
 }
 
 bool ReportPrintout::WarnOrAskIfTooWide(int areaWidth)
@@ -414,13 +338,13 @@ void ReportPrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, i
     }
     // A job without pages would make the library assert; the declined one prints nothing anyway.
     // A PDF without pages is refused, as it should be when the report could not be laid out.
-    *maxPage = m_noMemory && m_unattended ? 0 : std::max(1, int(m_breaks.size()) - 1);
+    *maxPage = m_noMemory && m_unattended ? 0 : std::max(1, m_breaks.PageCount());
     *selPageTo = *maxPage;
 }
 
 bool ReportPrintout::HasPage(int page)
 {
-    return page > 0 && std::size_t(page) < m_breaks.size();
+    return m_breaks.HasPage(page);
 }
 
 bool ReportPrintout::OnBeginDocument(int startPage, int endPage)
@@ -479,18 +403,18 @@ void ReportPrintout::RenderPage(wxDC& dc, int page)
         dc.SetUserScale(userScaleX * m_bodyScale, userScaleY * m_bodyScale);
         const int x = int(left / m_bodyScale);
         int y = int(bodyTop / m_bodyScale);
-        for (const TableSpan* table : m_pageCaptions[page - 1])
+        for (const TableSpan* table : m_breaks.Captions(page))
         {
             const int height = table->captionBottom - table->top;
             wxDCClipper tableOnly(dc, x + table->left, y, table->width, height);
             m_pages->Render(dc, x, y, table->top, table->captionBottom, m_layoutWidth);
             y += height;
         }
-        m_pages->Render(dc, x, y, m_breaks[page - 1], m_breaks[page], m_layoutWidth);
+        m_pages->Render(dc, x, y, m_breaks.PageTop(page), m_breaks.PageBottom(page), m_layoutWidth);
         dc.SetUserScale(userScaleX, userScaleY);
     }
 
-    const int pageCount = int(m_breaks.size()) - 1;
+    const int pageCount = m_breaks.PageCount();
     m_frameRenderer.SetDC(&dc, scale.pixelScale, scale.fontScale);
     m_frameParser->SetDC(&dc, scale.pixelScale, scale.fontScale);
     if (!m_frame.header.empty())

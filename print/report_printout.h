@@ -1,6 +1,8 @@
 // One printout of the report: the body cut into pages between the page header and footer.
 #pragma once
 
+#include "layout/page_breaks.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -81,15 +83,6 @@ private:
         double pixelScale, fontScale;
         int pageHeight;
     };
-    // A table of the body, in body coordinates: its first row ends at captionBottom, its last one
-    // at bottom.
-    struct TableSpan
-    {
-        int top, captionBottom, bottom, left, width;
-    };
-    // The first rows drawn above the body of one page, from the outermost table in.
-    using PageCaptions = std::vector<const TableSpan*>;
-
     Scale PrepareDc(wxDC& dc);
     // The page template with its placeholders filled in, as the renderer's cells.
     void SetFrameText(const wxString& pageTemplate, int page, int pageCount);
@@ -97,8 +90,6 @@ private:
     void LayOutBody(int pageWidth);
     // figures: what was needed and free, when known, for the line in "error.log".
     void GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures);
-    void FindTableSpans(const std::vector<wxHtmlContainerCell*>& tables);
-    void Paginate(int bodyHeight);
     // True when the body fits areaWidth or is to be printed cut off anyway: a preview shows a
     // warning bar, an unattended run marks the cut, and a print asks the user.
     bool WarnOrAskIfTooWide(int areaWidth);
@@ -119,9 +110,7 @@ private:
     wxHtmlDCRenderer m_frameRenderer;
     std::unique_ptr<wxHtmlContainerCell> m_body;
     std::unique_ptr<PagedDocument> m_pages;
-    std::vector<int> m_breaks;  // top of each page in the body, then its end
-    std::vector<TableSpan> m_tables;            // by their tops
-    std::vector<PageCaptions> m_pageCaptions;   // [page - 1]
+    PageBreaks m_breaks;
     int m_headerHeight = 0;
     int m_footerHeight = 0;
     int m_bodyWidth = 0;      // of the page area, in device pixels
