@@ -4,6 +4,7 @@
 #include "layout/layout_memory.h"
 #include "layout/page_images.h"
 #include "layout/paged_document.h"
+#include "print/layout_warnings.h"
 #include "print/pdf_dc.h"
 #include "print/print_progress.h"
 #include "settings/log_file.h"
@@ -14,54 +15,17 @@
 #include <string>
 
 #include <wx/app.h>
-#include <wx/control.h>
 #include <wx/utils.h>
 #include <wx/html/htmlcell.h>
-#include <wx/infobar.h>
-#include <wx/msgdlg.h>
-#include <wx/sizer.h>
-#include <wx/dcclient.h>
 
 namespace {
 
 // Pixel lengths in HTML are screen pixels of 96 per inch, scaled to the printer's resolution.
 constexpr double kScreenDpi = 96.0;
 
-// A report of this many characters takes about 0.15 s to lay out (3,000 rows of 5 columns): a
-// longer one shows its progress. Parsing is most of the work, the layout and the page index the
-// rest.
-constexpr std::size_t kLeastLengthShowingProgress = 300000;
+// Parsing is most of the layout's work, the layout and the page index the rest.
 constexpr int kParsedPercent = 85;
 constexpr int kLaidOutPercent = 95;
-
-// Keeps a preview window from drawing its page: it shows its background only, until this goes.
-// Freezing the window did the same, but made the parse beside it a fifth slower.
-class PageNotDrawn
-{
-public:
-    explicit PageNotDrawn(wxWindow& canvas) : m_canvas(canvas)
-    {
-        // Bound handlers come before the window's own.
-        m_canvas.Bind(wxEVT_PAINT, &PageNotDrawn::PaintBackground, this);
-    }
-    ~PageNotDrawn()
-    {
-        m_canvas.Unbind(wxEVT_PAINT, &PageNotDrawn::PaintBackground, this);
-        m_canvas.Refresh();
-    }
-    PageNotDrawn(const PageNotDrawn&) = delete;
-    PageNotDrawn& operator=(const PageNotDrawn&) = delete;
-
-private:
-    void PaintBackground(wxPaintEvent&)
-    {
-        wxPaintDC dc(&m_canvas);
-        dc.SetBackground(wxBrush(m_canvas.GetBackgroundColour()));
-        dc.Clear();
-    }
-
-    wxWindow& m_canvas;
-};
 
 }  // namespace
 
@@ -161,42 +125,30 @@ void ReportPrintout::OnPreparePrinting()
                                                   std::to_string(available >> 20) + " MiB free)");
         return;
     }
-    const auto destroy = [](LayoutProgressDialog* dialog) { dialog->Destroy(); };
-    std::unique_ptr<LayoutProgressDialog, decltype(destroy)> progress(nullptr, destroy);
-    // While the progress window is drawn, the preview must not draw its page: the page's bitmap is
-    // the one being drawn into, and the preview's drawing of it left it blank.
-    std::unique_ptr<PageNotDrawn> pageNotDrawn;
-    if (!m_unattended && documentLength >= kLeastLengthShowingProgress)
-    {
-        // GetPreview() gives the toolkit's preview under the type of the class that wraps it.
-        auto* frame = IsPreview() ? dynamic_cast<wxPreviewFrame*>(m_previewFrame) : nullptr;
-        wxPrintPreviewBase* preview =
-            frame && frame->GetControlBar() ? frame->GetControlBar()->GetPrintPreview() : nullptr;
-        if (preview && preview->GetCanvas())
-            pageNotDrawn = std::make_unique<PageNotDrawn>(*preview->GetCanvas());
-        progress.reset(new LayoutProgressDialog(IsPreview() ? m_previewFrame : nullptr, m_documentName));
-    }
+    auto progress = std::make_unique<LayoutProgress>(documentLength, m_unattended,
+                                                     IsPreview() ? m_previewFrame : nullptr, m_documentName);
+    const std::function<void(int)> advance = progress->Advancer();
     try
     {
         std::function<void(double)> parsed;
-        if (progress)
-            parsed = [&progress](double share) { progress->Advance(int(share * kParsedPercent)); };
+        if (advance)
+            parsed = [&advance](double share) { advance(int(share * kParsedPercent)); };
         ParsedBody body =
             ParseBody(dc, scale.pixelScale, scale.fontScale, IsPdfPrinterDC(dc), m_images, document, parsed);
         m_body = std::move(body.cells);
         captionedTables = std::move(body.captionedTables);
-        if (progress)
-            progress->Advance(kParsedPercent);
+        if (advance)
+            advance(kParsedPercent);
         m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
         LayOutBody(m_bodyWidth);
-        if (progress)
-            progress->Advance(kLaidOutPercent);
+        if (advance)
+            advance(kLaidOutPercent);
         m_pages = std::make_unique<PagedDocument>(*m_body);
         m_breaks.FindTables(m_frame.repeatCaptions ? captionedTables : std::vector<wxHtmlContainerCell*>());
     }
     catch (const std::bad_alloc&)
     {
-        progress.reset();
+        progress->CloseWindow();
         GiveUpForWantOfMemory(documentLength, "");
         return;
     }
@@ -214,7 +166,6 @@ void ReportPrintout::OnPreparePrinting()
 
     // Paginating takes a moment; the question about the width must not stand under the window.
     progress.reset();
-    pageNotDrawn.reset();
     m_breaks.ClearPages();
     if (!WarnOrAskIfTooWide(m_bodyWidth) && !IsPreview())
     {
@@ -258,8 +209,7 @@ void ReportPrintout::GiveUpForWantOfMemory(std::size_t documentLength, const std
         m_outOfMemory();
     if (m_unattended)
         return;
-    wxMessageBox(wxGetTranslation("There is not enough memory to lay out the report."), m_documentName,
-                 wxOK | wxICON_ERROR, IsPreview() ? m_previewFrame : nullptr);
+    ShowNotEnoughMemory(m_documentName, IsPreview() ? m_previewFrame : nullptr);
     if (!IsPreview())
         m_cancelJob();
     else if (m_previewFrame)
@@ -290,16 +240,8 @@ bool ReportPrintout::WarnOrAskIfTooWide(int areaWidth)
         return true;
     if (IsPreview())
     {
-        if (m_previewFrame && m_previewFrame->GetSizer())
-        {
-            auto* bar = new wxInfoBar(m_previewFrame);
-            // The bar's own close button has GTK's stock label, which stays English.
-            bar->AddButton(wxID_CLOSE, wxControl::RemoveMnemonics(wxGetTranslation("&Close")));
-            m_previewFrame->GetSizer()->Add(bar, wxSizerFlags().Expand());
-            bar->ShowMessage(wxGetTranslation("This document doesn't fit on the page horizontally and "
-                                              "will be truncated when it is printed."),
-                             wxICON_WARNING);
-        }
+        if (m_previewFrame)
+            ShowTooWideBar(*m_previewFrame);
         return true;
     }
     if (m_unattended)
@@ -307,21 +249,7 @@ bool ReportPrintout::WarnOrAskIfTooWide(int areaWidth)
         m_cutOff = true;
         return true;
     }
-    wxMessageDialog question(nullptr,
-                             wxString::Format(wxGetTranslation("The document \"%s\" doesn't fit on the page "
-                                                               "horizontally and will be truncated if printed.\n"
-                                                               "\n"
-                                                               "Would you like to proceed with printing it "
-                                                               "nevertheless?"),
-                                              m_documentName),
-                             wxGetTranslation("Printing"),
-                             wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
-    question.SetExtendedMessage(wxGetTranslation("If possible, try changing the layout parameters to "
-                                                 "make the printout more narrow."));
-    // Labels of our own: GTK's stock buttons would stay English.
-    question.SetOKCancelLabels(wxMessageDialog::ButtonLabel(wxGetTranslation("Print")),
-                               wxMessageDialog::ButtonLabel(wxGetTranslation("Cancel")));
-    return question.ShowModal() != wxID_CANCEL;
+    return AskToPrintTooWide(m_documentName);
 }
 
 void ReportPrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo)
