@@ -373,24 +373,18 @@ public:
 
     bool NextTag(TreeTag& tag)
     {
-        for (Item item; (item = ReadNextItem()) != Item::End;)
-            if (item == Item::Tag)
-            {
-                tag = m_tag;
-                return true;
-            }
-        return false;
+        if (!ReadOnTo(Item::Tag))
+            return false;
+        tag = m_tag;
+        return true;
     }
 
     bool NextText(TextPiece& piece)
     {
-        for (Item item; (item = ReadNextItem()) != Item::End;)
-            if (item == Item::Text)
-            {
-                piece = m_piece;
-                return true;
-            }
-        return false;
+        if (!ReadOnTo(Item::Text))
+            return false;
+        piece = m_piece;
+        return true;
     }
 
 private:
@@ -401,6 +395,15 @@ private:
         Pos end;
         Pos resume;  // where the parent reads on
     };
+
+    // False at the end of the document.
+    bool ReadOnTo(Item wanted)
+    {
+        for (Item item; (item = ReadNextItem()) != Item::End;)
+            if (item == wanted)
+                return true;
+        return false;
+    }
 
     Item ReadNextItem()
     {
