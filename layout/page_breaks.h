@@ -25,8 +25,9 @@ public:
     // row. None by default.
     void FindTables(const std::vector<wxHtmlContainerCell*>& captionedTables);
 
-    // Pages of bodyHeight (> 0) each, less the height of the first rows repeated at their top,
-    // with the breaks of pagedBody.
+    // The body cut into pages of bodyHeight (> 0) where pagedBody breaks them. A page that tables
+    // go on into from the page above shows their first rows at its top, in its height, unless they
+    // would take more of it than kCaptionLimitDivisor allows.
     void Paginate(PagedDocument& pagedBody, int bodyHeight);
 
     // No pages; Clear also forgets the tables.

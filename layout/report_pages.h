@@ -52,8 +52,8 @@ public:
     ReportPages(const ReportPages&) = delete;
     ReportPages& operator=(const ReportPages&) = delete;
 
-    // The layout, in these steps. SetPage: the page of dc, on which the body is parsed and the
-    // header and footer are measured.
+    // A layout is SetPage, LayOutBody and Paginate, in this order. SetPage: the page of dc, on
+    // which the body is parsed and the header and footer are measured.
     void SetPage(wxDC& dc, const PageScale& scale);
     // The body parsed on dc and laid out to the page's width, or to the width it needs when fitted;
     // document is emptied once the parser holds its copy, and dcKeepsWords is as for ParseBody.
