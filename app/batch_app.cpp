@@ -47,13 +47,13 @@ bool BatchApp::OnInit()
     LogLibraryAssertions();
     // As on a display, so that every text the run shows is the same.
     UseRussianPrintTexts();
-    m_exitStatus = m_run.Run(argc, argv, *this).exitStatus;
+    m_exitStatus = m_run.MakeAndOutputReport(argc, argv, *this).exitStatus;
     return true;
 }
 
 int BatchApp::OnExit()
 {
-    m_run.Forget();
+    m_run.ForgetOptionTexts();
     return 0;
 }
 

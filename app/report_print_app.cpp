@@ -66,14 +66,14 @@ bool ReportPrintApp::OnInit()
     ShowMessagesInBoxes();
     // Before any print window exists: they take their texts from the catalogue when built.
     UseRussianPrintTexts();
-    const RunOutcome outcome = m_run.Run(argc, argv, *this);
+    const RunOutcome outcome = m_run.MakeAndOutputReport(argc, argv, *this);
     m_exitStatus = outcome.exitStatus;
     return outcome.previewOpen;
 }
 
 int ReportPrintApp::OnExit()
 {
-    m_run.Forget();
+    m_run.ForgetOptionTexts();
     return 0;
 }
 

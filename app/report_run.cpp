@@ -4,8 +4,8 @@
 #include "app/interrupt_signals.h"
 #include "app/process_arguments.h"
 #include "db/server_charset.h"
+#include "layout/report_document.h"
 #include "print/printing.h"
-#include "print/report_document.h"
 #include "report/interruption.h"
 #include "report/report_generation.h"
 #include "report/row_progress.h"
@@ -146,7 +146,7 @@ ReportRun::~ReportRun()
     delete m_parser;
 }
 
-RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
+RunOutcome ReportRun::MakeAndOutputReport(int argc, wxChar** argv, RunShell& shell)
 {
     RunOutcome outcome;
     if (!ParseCommandLine(argc, argv, shell))
@@ -214,7 +214,7 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     else
         reportPath = ProcessToFile(templatePath, shell);
 
-    const bool output = HandOver(method, notCreateTempFile, reportPath, shell);
+    const bool output = OutputFinishedReport(method, notCreateTempFile, reportPath, shell);
 
     // The preview window lives on in the event loop, but never with the connection open.
     m_connection.SetStatementWait(nullptr);
@@ -229,7 +229,7 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     return outcome;
 }
 
-void ReportRun::Forget()
+void ReportRun::ForgetOptionTexts()
 {
     m_server.clear();
     m_user.clear();
@@ -287,8 +287,8 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
     return true;
 }
 
-bool ReportRun::HandOver(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
-                         RunShell& shell)
+bool ReportRun::OutputFinishedReport(PrintMethod method, const std::string& notCreateTempFile,
+                                     const std::string& reportPath, RunShell& shell)
 {
     const ReportPageSetup pageSetup = PageSetupFromSettings(
         ReadParameter(m_settingsPath, "PaperSize", false), ReadParameter(m_settingsPath, "Orientation", false),

@@ -67,10 +67,10 @@ public:
     ~ReportRun();
 
     // argc and argv: the process arguments as the class library holds them.
-    RunOutcome Run(int argc, wxChar** argv, RunShell& shell);
+    RunOutcome MakeAndOutputReport(int argc, wxChar** argv, RunShell& shell);
 
     // After the event loop: forgets the option texts and releases the parser.
-    void Forget();
+    void ForgetOptionTexts();
 
 private:
     // False when the run ends here: help or the version was asked for.
@@ -82,8 +82,8 @@ private:
     std::string ProcessToString(const std::string& templatePath, RunShell& shell);
     // Gives the finished report to the shell on the pages of the settings' page setup; a PDF is
     // written with SIGTERM and SIGINT as stop requests, which end the run once it is given up.
-    bool HandOver(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
-                  RunShell& shell);
+    bool OutputFinishedReport(PrintMethod method, const std::string& notCreateTempFile,
+                              const std::string& reportPath, RunShell& shell);
 
     wxCmdLineParser* m_parser = nullptr;
     DbConnection m_connection;

@@ -18,7 +18,7 @@ function(reportprint_wx_target name)
   target_link_libraries(${name} INTERFACE ${wxWidgets_LIBRARIES})
 endfunction()
 
-# The page breaks and page drawing (print/paged_document.cpp) reproduce the HTML renderer's own
+# The page breaks and page drawing (layout/paged_document.cpp) reproduce the HTML renderer's own
 # and reach into protected members of its cell classes: they are proved equal pixel by pixel for
 # the 3.2 series only, and another series may lay the cells out differently.
 macro(reportprint_find_wx)

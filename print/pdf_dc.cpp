@@ -1,6 +1,6 @@
 #include "print/pdf_dc.h"
 
-#include "print/utf8_text.h"
+#include "layout/utf8_text.h"
 
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
@@ -351,7 +351,7 @@ private:
             return true;
         }
 
-        void Learn(const Word& measured, const Word& drawn)
+        void RecordAgreement(const Word& measured, const Word& drawn)
         {
             bool same = measured.glyphCount == drawn.glyphCount && measured.width == drawn.width &&
                         measured.height == drawn.height;
@@ -545,7 +545,7 @@ private:
         if (!drawn.drawable)
             return false;
         if (measured)
-            mapping->Learn(*measured, drawn);
+            mapping->RecordAgreement(*measured, drawn);
         return AddGlyphs(drawn, x, y, nullptr);
     }
 

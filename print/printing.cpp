@@ -1,6 +1,6 @@
 #include "print/printing.h"
 
-#include "print/report_document.h"
+#include "layout/report_document.h"
 #include "print/report_printing.h"
 #include "settings/settings_file.h"
 #include "text/screen_text.h"

@@ -1,10 +1,10 @@
 #include "print/report_printing.h"
 
-#include "print/page_images.h"
+#include "layout/page_images.h"
+#include "layout/report_document.h"
 #include "print/pdf_dc.h"
 #include "print/pdf_output.h"
 #include "print/preview_frame.h"
-#include "print/report_document.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
 #include "text/screen_text.h"

@@ -1,304 +1,31 @@
 #include "print/report_printout.h"
 
-#include "print/html_cell_access.h"
-#include "print/layout_memory.h"
-#include "print/measuring_dc.h"
-#include "print/page_images.h"
-#include "print/paged_document.h"
+#include "layout/layout_memory.h"
+#include "print/layout_warnings.h"
 #include "print/pdf_dc.h"
 #include "print/print_progress.h"
 #include "settings/log_file.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
-#include <string>
 
 #include <wx/app.h>
-#include <wx/control.h>
 #include <wx/utils.h>
-#include <wx/html/htmlcell.h>
-#include <wx/html/winpars.h>
-#include <wx/infobar.h>
-#include <wx/msgdlg.h>
-#include <wx/sizer.h>
-#include <wx/dcclient.h>
 
 namespace {
-
-// The renderer's own sizes for HTML font sizes 1 to 7, in points: size 3 is ordinary text.
-const int kFontSizes[7] = {7, 8, 10, 12, 16, 22, 30};
 
 // Pixel lengths in HTML are screen pixels of 96 per inch, scaled to the printer's resolution.
 constexpr double kScreenDpi = 96.0;
 
-// Repeated first rows may take at most this share of a page, so that every page moves on.
-constexpr int kMostCaptionShare = 2;
-
-// A report of this many characters takes about 0.15 s to lay out (3,000 rows of 5 columns): a
-// longer one shows its progress. Parsing is most of the work, the layout and the page index the
-// rest.
-constexpr std::size_t kLeastLengthShowingProgress = 300000;
-constexpr int kParsedPercent = 85;
-constexpr int kLaidOutPercent = 95;
-// Tags between two looks at the clock.
-constexpr unsigned kTagsBetweenProgress = 512;
-
-// The parser builds the tag tree of the whole document before the first cell, and keeps it until
-// the last: for a table of 50,000 rows 65 MB beside the cells. A row's tags are never looked at
-// again once the parser has gone past the row, but wxHtmlTag keeps its links private with no way
-// to drop a tag; they are reached through explicit instantiations, where access is not checked.
-template <typename Member, Member member, typename Tag>
-struct PrivateMember
-{
-    friend Member Reach(Tag) { return member; }
-};
-#define REPORTPRINT_TAG_LINK(Name, member)                                                   \
-    struct Name                                                                              \
-    {                                                                                        \
-        friend wxHtmlTag* wxHtmlTag::*Reach(Name);                                           \
-    };                                                                                       \
-    template struct PrivateMember<wxHtmlTag* wxHtmlTag::*, &wxHtmlTag::member, Name>
-REPORTPRINT_TAG_LINK(TagFirstChild, m_FirstChild);
-REPORTPRINT_TAG_LINK(TagLastChild, m_LastChild);
-REPORTPRINT_TAG_LINK(TagNext, m_Next);
-REPORTPRINT_TAG_LINK(TagPrevious, m_Prev);
-#undef REPORTPRINT_TAG_LINK
-
-// Takes the tag out of its parent's children and deletes it with everything below it. A tag at
-// the top of the tree is held by the parser itself, and loses only its children.
-void DropTag(wxHtmlTag& tag)
-{
-    wxHtmlTag* const parent = tag.GetParent();
-    if (!parent)
-    {
-        wxHtmlTag* child = tag.GetChildren();
-        tag.*Reach(TagFirstChild{}) = nullptr;
-        tag.*Reach(TagLastChild{}) = nullptr;
-        while (child)
-        {
-            wxHtmlTag* const next = child->GetNextSibling();
-            delete child;
-            child = next;
-        }
-        return;
-    }
-    wxHtmlTag* const previous = tag.GetPreviousSibling();
-    wxHtmlTag* const next = tag.GetNextSibling();
-    if (previous)
-        previous->*Reach(TagNext{}) = next;
-    else
-        parent->*Reach(TagFirstChild{}) = next;
-    if (next)
-        next->*Reach(TagPrevious{}) = previous;
-    else
-        parent->*Reach(TagLastChild{}) = previous;
-    delete &tag;
-}
-
-// Every cell of a table with borders gets border colours of its own, 130 bytes a cell; cells of
-// the same colours share them instead.
-class SharedColours
-{
-public:
-    void Share(wxColour& colour)
-    {
-        if (!colour.IsOk())
-            return;
-        for (const wxColour& known : m_colours)
-        {
-            if (known == colour)
-            {
-                colour = known;
-                return;
-            }
-        }
-        if (m_colours.size() < kMostColours)
-            m_colours.push_back(colour);
-    }
-
-private:
-    static constexpr std::size_t kMostColours = 16;
-    std::vector<wxColour> m_colours;
-};
-
-// The body's parser, which also notes the cells of the tables whose first row is a caption row:
-// every table written in the template, and the table of a QUERY_TABLE block when its first cells
-// come before the first <tr>, which is how the block writes its captions.
-class BodyParser : public PageHtmlParser
-{
-public:
-    using PageHtmlParser::PageHtmlParser;
-
-    std::vector<wxHtmlContainerCell*> captionedTables;
-
-    // Told the share of the text parsed, 0 to 1, every few hundred tags.
-    std::function<void(double)> progress;
-
-    // Parse(document), with document emptied as soon as the parser holds its own copy.
-    wxObject* ParseReleasing(wxString& document)
-    {
-        m_released = &document;
-        wxObject* const product = Parse(document);
-        m_released = nullptr;
-        return product;
-    }
-
-protected:
-    void InitParser(const wxString& source) override
-    {
-        PageHtmlParser::InitParser(source);
-        if (m_released)
-            wxString().swap(*m_released);
-    }
-
-    void AddTag(const wxHtmlTag& tag) override
-    {
-        // The parser reaches tags in document order and only forward, so once it is at any other
-        // tag it has gone past the row that ended before and every tag in it; while that row's
-        // own handling returns, it may still step through them.
-        if (m_rowDone)
-        {
-            DropTag(*m_rowDone);
-            m_rowDone = nullptr;
-        }
-        if (progress && ++m_tagsSinceProgress == kTagsBetweenProgress)
-        {
-            m_tagsSinceProgress = 0;
-            const wxString& source = *GetSource();
-            progress(double(tag.GetBeginIter() - source.begin()) / std::max<std::size_t>(source.length(), 1));
-        }
-        // Wide literals: a narrow one is converted through the C library's locale for every
-        // comparison, 3% of a long PDF's time.
-        const wxString& name = tag.GetName();
-        if (name == L"TR")
-        {
-            NoteRow();
-            PageHtmlParser::AddTag(tag);
-            // The tag belongs to the parser's tree, which is not const.
-            m_rowDone = const_cast<wxHtmlTag*>(&tag);
-            return;
-        }
-        if (name == L"TD" || name == L"TH")
-        {
-            NoteCell();
-            wxHtmlContainerCell* const outer = GetContainer();
-            PageHtmlParser::AddTag(tag);
-            ShareBorderColours(outer);
-            return;
-        }
-        if (name == L"QUERY_TABLE")
-        {
-            m_blockTableNext = true;
-            PageHtmlParser::AddTag(tag);
-            m_blockTableNext = false;
-            return;
-        }
-        if (name == L"TABLE")
-        {
-            m_tables.push_back(TableState{m_blockTableNext});
-            m_blockTableNext = false;
-            wxHtmlContainerCell* const outer = GetContainer();
-            PageHtmlParser::AddTag(tag);
-            const TableState table = m_tables.back();
-            m_tables.pop_back();
-            if (table.fromBlock && !table.cellsBeforeRow)
-                return;
-            // The library's handler puts the table first into a new container of its own, the
-            // last child of the container it started in.
-            auto* const wrapper =
-                outer ? dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(*outer)) : nullptr;
-            auto* const cells =
-                wrapper ? dynamic_cast<wxHtmlContainerCell*>(wrapper->GetFirstChild()) : nullptr;
-            if (cells)
-                captionedTables.push_back(cells);
-            return;
-        }
-        PageHtmlParser::AddTag(tag);
-    }
-
-private:
-    void NoteRow()
-    {
-        if (!m_tables.empty())
-            m_tables.back().rowSeen = true;
-    }
-    void NoteCell()
-    {
-        if (!m_tables.empty() && !m_tables.back().rowSeen)
-            m_tables.back().cellsBeforeRow = true;
-    }
-    // A table's cells are the children of the table cell, the last child of the container that
-    // its cell tags start in.
-    void ShareBorderColours(wxHtmlContainerCell* outer)
-    {
-        auto* const table = outer ? dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(*outer)) : nullptr;
-        auto* const cell = table ? dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(*table)) : nullptr;
-        if (!cell)
-            return;
-        m_colours.Share(ContainerAccess::BorderColour1(*cell));
-        m_colours.Share(ContainerAccess::BorderColour2(*cell));
-    }
-
-    wxString* m_released = nullptr;
-    unsigned m_tagsSinceProgress = 0;
-    wxHtmlTag* m_rowDone = nullptr;
-    SharedColours m_colours;
-    struct TableState
-    {
-        bool fromBlock;
-        bool rowSeen = false;
-        bool cellsBeforeRow = false;
-    };
-    std::vector<TableState> m_tables;
-    bool m_blockTableNext = false;
-};
-
-// Keeps a preview window from drawing its page: it shows its background only, until this goes.
-// Freezing the window did the same, but made the parse beside it a fifth slower.
-class PageNotDrawn
-{
-public:
-    explicit PageNotDrawn(wxWindow& canvas) : m_canvas(canvas)
-    {
-        // Bound handlers come before the window's own.
-        m_canvas.Bind(wxEVT_PAINT, &PageNotDrawn::PaintBackground, this);
-    }
-    ~PageNotDrawn()
-    {
-        m_canvas.Unbind(wxEVT_PAINT, &PageNotDrawn::PaintBackground, this);
-        m_canvas.Refresh();
-    }
-    PageNotDrawn(const PageNotDrawn&) = delete;
-    PageNotDrawn& operator=(const PageNotDrawn&) = delete;
-
-private:
-    void PaintBackground(wxPaintEvent&)
-    {
-        wxPaintDC dc(&m_canvas);
-        dc.SetBackground(wxBrush(m_canvas.GetBackgroundColour()));
-        dc.Clear();
-    }
-
-    wxWindow& m_canvas;
-};
-
 }  // namespace
-
-wxString ExpandPagePlaceholders(const wxString& pageTemplate, int page, int pageCount)
-{
-    wxString text = pageTemplate;
-    text.Replace("@PAGENUM@", wxString::Format("%d", page));
-    text.Replace("@PAGESCNT@", wxString::Format("%d", pageCount));
-    return text;
-}
 
 ReportPrintout::ReportPrintout(const wxString& title, const wxString& documentName, const PageFrame& frame,
                                std::function<wxString()> loadDocument, std::shared_ptr<PageImages> images,
                                std::function<void()> cancelJob, std::function<void(int)> pagesCounted)
-    : wxPrintout(title), m_documentName(documentName), m_frame(frame), m_loadDocument(std::move(loadDocument)),
-      m_images(std::move(images)), m_cancelJob(std::move(cancelJob)), m_pagesCounted(std::move(pagesCounted)),
-      m_frameParser(std::make_unique<PageHtmlParser>(m_images))
+    : wxPrintout(title), m_documentName(documentName), m_loadDocument(std::move(loadDocument)),
+      m_cancelJob(std::move(cancelJob)), m_pagesCounted(std::move(pagesCounted)), m_pages(frame, std::move(images))
 {
 }
 
@@ -308,7 +35,7 @@ ReportPrintout::~ReportPrintout()
         m_progress->Destroy();
 }
 
-ReportPrintout::Scale ReportPrintout::PrepareDc(wxDC& dc)
+PageScale ReportPrintout::PrepareDc(wxDC& dc)
 {
     int pageWidth = 0, pageHeight = 0, mmWidth = 0, mmHeight = 0;
     GetPageSizePixels(&pageWidth, &pageHeight);
@@ -321,7 +48,7 @@ ReportPrintout::Scale ReportPrintout::PrepareDc(wxDC& dc)
     pageWidth = std::max(pageWidth, 1);
     pageHeight = std::max(pageHeight, 1);
     dc.SetUserScale(double(dcWidth) / pageWidth, double(dcHeight) / pageHeight);
-    Scale scale;
+    PageScale scale;
     scale.mmWidth = mmWidth;
     scale.mmHeight = mmHeight;
     scale.pixelsPerMmX = float(pageWidth) / std::max(mmWidth, 1);
@@ -332,178 +59,73 @@ ReportPrintout::Scale ReportPrintout::PrepareDc(wxDC& dc)
     return scale;
 }
 
-void ReportPrintout::SetFrameText(const wxString& pageTemplate, int page, int pageCount)
-{
-    std::unique_ptr<wxHtmlContainerCell> cells(
-        static_cast<wxHtmlContainerCell*>(m_frameParser->Parse(ExpandPagePlaceholders(pageTemplate, page, pageCount))));
-    // The renderer lays them out without taking them; the cells it had go only after that.
-    m_frameRenderer.SetHtmlCell(*cells);
-    m_frameCells = std::move(cells);
-}
-
-int ReportPrintout::MeasureHeight(const wxString& pageTemplate, int pageCount)
-{
-    if (pageTemplate.empty())
-        return 0;
-    SetFrameText(pageTemplate, 1, pageCount);
-    return m_frameRenderer.GetTotalHeight();
-}
-
 void ReportPrintout::OnPreparePrinting()
 {
     // Laying out a long report takes seconds, and nothing else shows that the program works.
     wxBusyCursor busy;
     wxDC& dc = *GetDC();
-    const Scale scale = PrepareDc(dc);
-    m_bodyWidth =
-        std::max(1, int(scale.pixelsPerMmX * (scale.mmWidth - m_frame.marginLeft - m_frame.marginRight)));
-    const int areaHeight =
-        std::max(1, int(scale.pixelsPerMmY * (scale.mmHeight - m_frame.marginTop - m_frame.marginBottom)));
-
-    m_frameRenderer.SetDC(&dc, scale.pixelScale, scale.fontScale);
-    m_frameRenderer.SetSize(m_bodyWidth, areaHeight);
-    m_frameParser->SetDC(&dc, scale.pixelScale, scale.fontScale);
-    m_frameParser->SetFonts(wxString(), wxString(), kFontSizes);
-
-    std::vector<wxHtmlContainerCell*> captionedTables;
-    wxString document = m_loadDocument();
-    // Laid out only once, as nothing waits to print it again.
-    if (m_unattended)
-        m_loadDocument = nullptr;
-    const std::size_t documentLength = document.length();
-    // Running out halfway is met too late: the libraries under the parser fail on their own
-    // allocations, and a crash is all that shows.
-    const std::uint64_t needed = LayoutMemoryNeeded(documentLength, !IsPdfPrinterDC(dc));
-    const std::uint64_t available = MemoryAvailable();
-    if (needed > available)
-    {
-        GiveUpForWantOfMemory(documentLength, " (about " + std::to_string(needed >> 20) + " MiB needed, " +
-                                                  std::to_string(available >> 20) + " MiB free)");
+    m_pages.SetPage(dc, PrepareDc(dc));
+    wxString document = LoadDocument();
+    if (!EnoughMemoryToLayOut(dc, document.length()) || !LayOutBody(dc, document))
         return;
-    }
-    const auto destroy = [](LayoutProgressDialog* dialog) { dialog->Destroy(); };
-    std::unique_ptr<LayoutProgressDialog, decltype(destroy)> progress(nullptr, destroy);
-    // While the progress window is drawn, the preview must not draw its page: the page's bitmap is
-    // the one being drawn into, and the preview's drawing of it left it blank.
-    std::unique_ptr<PageNotDrawn> pageNotDrawn;
-    if (!m_unattended && documentLength >= kLeastLengthShowingProgress)
-    {
-        // GetPreview() gives the toolkit's preview under the type of the class that wraps it.
-        auto* frame = IsPreview() ? dynamic_cast<wxPreviewFrame*>(m_previewFrame) : nullptr;
-        wxPrintPreviewBase* preview =
-            frame && frame->GetControlBar() ? frame->GetControlBar()->GetPrintPreview() : nullptr;
-        if (preview && preview->GetCanvas())
-            pageNotDrawn = std::make_unique<PageNotDrawn>(*preview->GetCanvas());
-        progress.reset(new LayoutProgressDialog(IsPreview() ? m_previewFrame : nullptr, m_documentName));
-    }
-    try
-    {
-        std::function<void(double)> parsed;
-        if (progress)
-            parsed = [&progress](double share) { progress->Advance(int(share * kParsedPercent)); };
-        m_body = ParseBody(dc, scale, document, parsed, captionedTables);
-        if (progress)
-            progress->Advance(kParsedPercent);
-        m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
-        LayOutBody(m_bodyWidth);
-        if (progress)
-            progress->Advance(kLaidOutPercent);
-        m_pages = std::make_unique<PagedDocument>(*m_body);
-        FindTableSpans(m_frame.repeatCaptions ? captionedTables : std::vector<wxHtmlContainerCell*>());
-    }
-    catch (const std::bad_alloc&)
-    {
-        progress.reset();
-        GiveUpForWantOfMemory(documentLength, "");
-        return;
-    }
-
-    // In the body's own pixels, which are smaller than the page's when the body is fitted.
-    const auto bodyHeight = [&] {
-        int height = areaHeight;
-        if (m_headerHeight)
-            height -= int(m_headerHeight + m_frame.gap * scale.pixelsPerMmY);
-        if (m_footerHeight)
-            height -= int(m_footerHeight + m_frame.gap * scale.pixelsPerMmY);
-        // A header and footer that fill the page would leave pages of a few pixels each.
-        return std::max(1, int(std::max(height, areaHeight / 4) / m_bodyScale));
-    };
-
-    // Paginating takes a moment; the question about the width must not stand under the window.
-    progress.reset();
-    pageNotDrawn.reset();
-    m_breaks.clear();
-    m_pageCaptions.clear();
-    if (!WarnOrAskIfTooWide(m_bodyWidth) && !IsPreview())
+    m_pages.ClearPages();
+    if (!WarnOrAskIfTooWide() && !IsPreview())
     {
         m_failed = true;
         m_cancelJob();
         m_prepared = true;
         return;
     }
-
-    // The header and footer are measured with the real page count, which is known only after
-    // pagination: a count with more digits can wrap a line and change the page area.
-    m_headerHeight = MeasureHeight(m_frame.header, 1);
-    m_footerHeight = MeasureHeight(m_frame.footer, 1);
-    Paginate(bodyHeight());
-    const int pageCount = int(m_breaks.size()) - 1;
-    const int headerHeight = MeasureHeight(m_frame.header, pageCount);
-    const int footerHeight = MeasureHeight(m_frame.footer, pageCount);
-    if (headerHeight != m_headerHeight || footerHeight != m_footerHeight)
-    {
-        m_headerHeight = headerHeight;
-        m_footerHeight = footerHeight;
-        Paginate(bodyHeight());
-    }
+    m_pages.Paginate();
     m_prepared = true;
     if (!IsPreview() && m_pagesCounted)
-        m_pagesCounted(int(m_breaks.size()) - 1);
+        m_pagesCounted(m_pages.PageCount());
 }
 
-std::unique_ptr<wxHtmlContainerCell> ReportPrintout::ParseBody(wxDC& dc, const Scale& scale, wxString& document,
-                                                               const std::function<void(double)>& progress,
-                                                               std::vector<wxHtmlContainerCell*>& captionedTables)
+wxString ReportPrintout::LoadDocument()
 {
-    // The parser keeps a copy of the text and its tag tree until it is gone.
-    BodyParser parser(m_images);
-    // The PDF's DC keeps its words itself, to draw them from the layouts it measured.
-    std::unique_ptr<TextMeasuringDC> measuring;
-    if (!IsPdfPrinterDC(dc))
-        measuring = std::make_unique<TextMeasuringDC>(dc, parser);
-    parser.SetDC(measuring ? static_cast<wxDC*>(measuring.get()) : &dc, scale.pixelScale, scale.fontScale);
-    parser.SetFonts(wxString(), wxString(), kFontSizes);
-    parser.progress = progress;
-    wxObject* body = nullptr;
+    wxString document = m_loadDocument();
+    // Laid out only once, as nothing waits to print it again.
+    if (m_unattended)
+        m_loadDocument = nullptr;
+    return document;
+}
+
+bool ReportPrintout::EnoughMemoryToLayOut(wxDC& dc, std::size_t documentLength)
+{
+    // Running out halfway is met too late: the libraries under the parser fail on their own
+    // allocations, and a crash is all that shows.
+    const std::uint64_t needed = LayoutMemoryNeeded(documentLength, !IsPdfPrinterDC(dc));
+    const std::uint64_t available = MemoryAvailable();
+    if (needed <= available)
+        return true;
+    GiveUpForWantOfMemory(documentLength, " (about " + std::to_string(needed >> 20) + " MiB needed, " +
+                                              std::to_string(available >> 20) + " MiB free)");
+    return false;
+}
+
+bool ReportPrintout::LayOutBody(wxDC& dc, wxString& document)
+{
+    const std::size_t documentLength = document.length();
+    // Gone on return: paginating takes a moment, and the question about the width must not stand
+    // under the window.
+    LayoutProgress progress(documentLength, m_unattended, IsPreview() ? m_previewFrame : nullptr, m_documentName);
     try
     {
-        body = parser.ParseReleasing(document);
+        m_pages.LayOutBody(dc, document, IsPdfPrinterDC(dc), progress.Advancer());
     }
-    catch (...)
+    catch (const std::bad_alloc&)
     {
-        // The cells made so far belong to no one yet.
-        if (wxHtmlContainerCell* top = parser.GetContainer())
-        {
-            while (top->GetParent())
-                top = top->GetParent();
-            delete top;
-        }
-        throw;
+        progress.CloseWindow();
+        GiveUpForWantOfMemory(documentLength, "");
+        return false;
     }
-    std::unique_ptr<wxHtmlContainerCell> cells(static_cast<wxHtmlContainerCell*>(body));
-    if (measuring)
-        measuring->MeasureWords(*cells);
-    captionedTables = std::move(parser.captionedTables);
-    return cells;
+    return true;
 }
 
 void ReportPrintout::GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures)
 {
-    m_pages.reset();
-    m_body.reset();
-    m_tables.clear();
-    m_breaks.assign(1, 0);
-    m_pageCaptions.clear();
+    m_pages.Clear();
     m_noMemory = true;
     m_failed = true;
     m_prepared = true;
@@ -514,117 +136,21 @@ void ReportPrintout::GiveUpForWantOfMemory(std::size_t documentLength, const std
         m_outOfMemory();
     if (m_unattended)
         return;
-    wxMessageBox(wxGetTranslation("There is not enough memory to lay out the report."), m_documentName,
-                 wxOK | wxICON_ERROR, IsPreview() ? m_previewFrame : nullptr);
+    ShowNotEnoughMemory(m_documentName, IsPreview() ? m_previewFrame : nullptr);
     if (!IsPreview())
         m_cancelJob();
     else if (m_previewFrame)
         m_previewFrame->Close(true);
 }
 
-void ReportPrintout::LayOutBody(int pageWidth)
+bool ReportPrintout::WarnOrAskIfTooWide()
 {
-    m_body->Layout(pageWidth);
-    m_layoutWidth = pageWidth;
-    m_bodyScale = 1;
-    if (!m_frame.fitToWidth || m_body->GetWidth() <= pageWidth)
-        return;
-    // Laid out again at the width it needs, so that its text fills that width as a whole; a table
-    // given a share of the width grows with it, hence a few rounds.
-    for (int round = 0; round < 4 && m_body->GetWidth() > m_layoutWidth; ++round)
-    {
-        m_layoutWidth = m_body->GetWidth();
-        m_body->Layout(m_layoutWidth);
-    }
-    m_layoutWidth = std::max(m_layoutWidth, m_body->GetWidth());
-    m_bodyScale = double(pageWidth) / m_layoutWidth;
-}
-
-void ReportPrintout::FindTableSpans(const std::vector<wxHtmlContainerCell*>& tables)
-{
-    m_tables.clear();
-    for (wxHtmlContainerCell* table : tables)
-    {
-        const wxHtmlCell* first = table->GetFirstChild();
-        if (!first)
-            continue;
-        // Every cell of the first row stands at the row's top; the next row starts further down.
-        const int firstRow = first->GetPosY();
-        int nextRow = INT_MAX;
-        int bottom = 0;
-        for (const wxHtmlCell* cell = first; cell; cell = cell->GetNext())
-        {
-            if (cell->GetPosY() > firstRow)
-                nextRow = std::min(nextRow, cell->GetPosY());
-            bottom = std::max(bottom, cell->GetPosY() + cell->GetHeight());
-        }
-        if (nextRow == INT_MAX)
-            continue;
-        const wxPoint at = table->GetAbsPos();
-        m_tables.push_back(TableSpan{at.y, at.y + nextRow, at.y + bottom, at.x, table->GetWidth()});
-    }
-    // Inner tables were noted before the tables around them.
-    std::stable_sort(m_tables.begin(), m_tables.end(), [](const TableSpan& a, const TableSpan& b) {
-        return a.top != b.top ? a.top < b.top : a.bottom > b.bottom;
-    });
-}
-
-void ReportPrintout::Paginate(int bodyHeight)
-{
-    m_breaks.assign(1, 0);
-    m_pageCaptions.clear();
-    std::size_t nextTable = 0;
-    std::vector<const TableSpan*> open;
-    for (int pos = 0;;)
-    {
-        // The tables that go on from the page above into this one, below their first row.
-        PageCaptions captions;
-        int captionHeight = 0;
-        if (pos > 0 && !m_tables.empty())
-        {
-            while (nextTable < m_tables.size() && m_tables[nextTable].top < pos)
-                open.push_back(&m_tables[nextTable++]);
-            open.erase(std::remove_if(open.begin(), open.end(), [pos](const TableSpan* t) { return t->bottom <= pos; }),
-                       open.end());
-            for (const TableSpan* table : open)
-            {
-                if (table->captionBottom <= pos)
-                {
-                    captions.push_back(table);
-                    captionHeight += table->captionBottom - table->top;
-                }
-            }
-            if (captionHeight > bodyHeight / kMostCaptionShare)
-            {
-                captions.clear();
-                captionHeight = 0;
-            }
-        }
-        const int next = m_pages->FindNextPageBreak(pos, bodyHeight - captionHeight);
-        if (next == wxNOT_FOUND)
-            break;
-        m_pageCaptions.push_back(std::move(captions));
-        m_breaks.push_back(next);
-        pos = next;
-    }
-}
-
-bool ReportPrintout::WarnOrAskIfTooWide(int areaWidth)
-{
-    if (m_body->GetWidth() <= areaWidth || m_frame.fitToWidth)
+    if (!m_pages.WiderThanPage())
         return true;
     if (IsPreview())
     {
-        if (m_previewFrame && m_previewFrame->GetSizer())
-        {
-            auto* bar = new wxInfoBar(m_previewFrame);
-            // The bar's own close button has GTK's stock label, which stays English.
-            bar->AddButton(wxID_CLOSE, wxControl::RemoveMnemonics(wxGetTranslation("&Close")));
-            m_previewFrame->GetSizer()->Add(bar, wxSizerFlags().Expand());
-            bar->ShowMessage(wxGetTranslation("This document doesn't fit on the page horizontally and "
-                                              "will be truncated when it is printed."),
-                             wxICON_WARNING);
-        }
+        if (m_previewFrame)
+            ShowTooWideBar(*m_previewFrame);
         return true;
     }
     if (m_unattended)
@@ -632,21 +158,7 @@ bool ReportPrintout::WarnOrAskIfTooWide(int areaWidth)
         m_cutOff = true;
         return true;
     }
-    wxMessageDialog question(nullptr,
-                             wxString::Format(wxGetTranslation("The document \"%s\" doesn't fit on the page "
-                                                               "horizontally and will be truncated if printed.\n"
-                                                               "\n"
-                                                               "Would you like to proceed with printing it "
-                                                               "nevertheless?"),
-                                              m_documentName),
-                             wxGetTranslation("Printing"),
-                             wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
-    question.SetExtendedMessage(wxGetTranslation("If possible, try changing the layout parameters to "
-                                                 "make the printout more narrow."));
-    // Labels of our own: GTK's stock buttons would stay English.
-    question.SetOKCancelLabels(wxMessageDialog::ButtonLabel(wxGetTranslation("Print")),
-                               wxMessageDialog::ButtonLabel(wxGetTranslation("Cancel")));
-    return question.ShowModal() != wxID_CANCEL;
+    return AskToPrintTooWide(m_documentName);
 }
 
 void ReportPrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo)
@@ -663,13 +175,13 @@ void ReportPrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, i
     }
     // A job without pages would make the library assert; the declined one prints nothing anyway.
     // A PDF without pages is refused, as it should be when the report could not be laid out.
-    *maxPage = m_noMemory && m_unattended ? 0 : std::max(1, int(m_breaks.size()) - 1);
+    *maxPage = m_noMemory && m_unattended ? 0 : std::max(1, m_pages.PageCount());
     *selPageTo = *maxPage;
 }
 
 bool ReportPrintout::HasPage(int page)
 {
-    return page > 0 && std::size_t(page) < m_breaks.size();
+    return m_pages.HasPage(page);
 }
 
 bool ReportPrintout::OnBeginDocument(int startPage, int endPage)
@@ -702,7 +214,7 @@ bool ReportPrintout::OnPrintPage(int page)
         return false;
     }
     if (HasPage(page))
-        RenderPage(*dc, page);
+        m_pages.RenderPage(*dc, PrepareDc(*dc), page);
     return true;
 }
 
@@ -712,45 +224,5 @@ void ReportPrintout::OnEndPrinting()
     {
         m_progress->Destroy();
         m_progress = nullptr;
-    }
-}
-
-void ReportPrintout::RenderPage(wxDC& dc, int page)
-{
-    const Scale scale = PrepareDc(dc);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    const int left = int(scale.pixelsPerMmX * m_frame.marginLeft);
-    const int bodyTop = int(scale.pixelsPerMmY * (m_frame.marginTop + (m_headerHeight == 0 ? 0 : m_frame.gap))) +
-                        m_headerHeight;
-    {
-        double userScaleX = 1, userScaleY = 1;
-        dc.GetUserScale(&userScaleX, &userScaleY);
-        dc.SetUserScale(userScaleX * m_bodyScale, userScaleY * m_bodyScale);
-        const int x = int(left / m_bodyScale);
-        int y = int(bodyTop / m_bodyScale);
-        for (const TableSpan* table : m_pageCaptions[page - 1])
-        {
-            const int height = table->captionBottom - table->top;
-            wxDCClipper tableOnly(dc, x + table->left, y, table->width, height);
-            m_pages->Render(dc, x, y, table->top, table->captionBottom, m_layoutWidth);
-            y += height;
-        }
-        m_pages->Render(dc, x, y, m_breaks[page - 1], m_breaks[page], m_layoutWidth);
-        dc.SetUserScale(userScaleX, userScaleY);
-    }
-
-    const int pageCount = int(m_breaks.size()) - 1;
-    m_frameRenderer.SetDC(&dc, scale.pixelScale, scale.fontScale);
-    m_frameParser->SetDC(&dc, scale.pixelScale, scale.fontScale);
-    if (!m_frame.header.empty())
-    {
-        SetFrameText(m_frame.header, page, pageCount);
-        m_frameRenderer.Render(left, int(scale.pixelsPerMmY * m_frame.marginTop));
-    }
-    if (!m_frame.footer.empty())
-    {
-        SetFrameText(m_frame.footer, page, pageCount);
-        m_frameRenderer.Render(left, int(scale.pageHeight - scale.pixelsPerMmY * m_frame.marginBottom -
-                                         m_footerHeight));
     }
 }

@@ -1,36 +1,19 @@
-// One printout of the report: the body cut into pages between the page header and footer.
+// One printout of the report: the pages of the page engine, previewed, printed or written to a
+// PDF file.
 #pragma once
 
+#include "layout/report_pages.h"
+
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <vector>
+#include <string>
 
-#include <wx/html/htmprint.h>
 #include <wx/print.h>
 
-class PageHtmlParser;
 class PageImages;
-class PagedDocument;
 class PrintProgressDialog;
 class wxFrame;
-class wxHtmlContainerCell;
-
-// What every page of a report carries besides its share of the body; lengths in millimetres.
-struct PageFrame
-{
-    wxString header;  // HTML with @PAGENUM@ and @PAGESCNT@; empty for none
-    wxString footer;
-    float marginTop = 25;
-    float marginBottom = 25;
-    float marginLeft = 25;
-    float marginRight = 25;
-    float gap = 5;  // between the header and the body, and between the body and the footer
-    bool fitToWidth = false;      // a body wider than the page is drawn smaller instead of cut off
-    bool repeatCaptions = false;  // a table going on over a page break shows its first row again
-};
-
-// A page template with "@PAGENUM@" and "@PAGESCNT@" replaced wherever they stand.
-wxString ExpandPagePlaceholders(const wxString& pageTemplate, int page, int pageCount);
 
 class ReportPrintout : public wxPrintout
 {
@@ -74,63 +57,24 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
-    struct Scale
-    {
-        int mmWidth, mmHeight;
-        float pixelsPerMmX, pixelsPerMmY;
-        double pixelScale, fontScale;
-        int pageHeight;
-    };
-    // A table of the body, in body coordinates: its first row ends at captionBottom, its last one
-    // at bottom.
-    struct TableSpan
-    {
-        int top, captionBottom, bottom, left, width;
-    };
-    // The first rows drawn above the body of one page, from the outermost table in.
-    using PageCaptions = std::vector<const TableSpan*>;
-
-    Scale PrepareDc(wxDC& dc);
-    // The page template with its placeholders filled in, as the renderer's cells.
-    void SetFrameText(const wxString& pageTemplate, int page, int pageCount);
-    int MeasureHeight(const wxString& pageTemplate, int pageCount);
-    // The body's cells, their words measured; document is emptied once the parser holds its copy.
-    std::unique_ptr<wxHtmlContainerCell> ParseBody(wxDC& dc, const Scale& scale, wxString& document,
-                                                   const std::function<void(double)>& progress,
-                                                   std::vector<wxHtmlContainerCell*>& captionedTables);
-    void LayOutBody(int pageWidth);
+    PageScale PrepareDc(wxDC& dc);
+    // The steps of OnPreparePrinting. Each one that returns false has given up on the layout.
+    wxString LoadDocument();
+    bool EnoughMemoryToLayOut(wxDC& dc, std::size_t documentLength);
+    bool LayOutBody(wxDC& dc, wxString& document);
+    // True when the body fits the page or is to be printed cut off anyway: a preview shows a
+    // warning bar, an unattended run marks the cut, and a print asks the user.
+    bool WarnOrAskIfTooWide();
     // figures: what was needed and free, when known, for the line in "error.log".
     void GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures);
-    void FindTableSpans(const std::vector<wxHtmlContainerCell*>& tables);
-    void Paginate(int bodyHeight);
-    // True when the body fits areaWidth or is to be printed cut off anyway: a preview shows a
-    // warning bar, an unattended run marks the cut, and a print asks the user.
-    bool WarnOrAskIfTooWide(int areaWidth);
-    void RenderPage(wxDC& dc, int page);
 
     wxString m_documentName;
-    PageFrame m_frame;
     std::function<wxString()> m_loadDocument;
-    std::shared_ptr<PageImages> m_images;
     std::function<void()> m_cancelJob;
     std::function<void(int)> m_pagesCounted;
     std::function<void()> m_outOfMemory;
     wxFrame* m_previewFrame = nullptr;
-
-    // The header and footer are parsed here and laid out and drawn by the renderer.
-    std::unique_ptr<PageHtmlParser> m_frameParser;
-    std::unique_ptr<wxHtmlContainerCell> m_frameCells;
-    wxHtmlDCRenderer m_frameRenderer;
-    std::unique_ptr<wxHtmlContainerCell> m_body;
-    std::unique_ptr<PagedDocument> m_pages;
-    std::vector<int> m_breaks;  // top of each page in the body, then its end
-    std::vector<TableSpan> m_tables;            // by their tops
-    std::vector<PageCaptions> m_pageCaptions;   // [page - 1]
-    int m_headerHeight = 0;
-    int m_footerHeight = 0;
-    int m_bodyWidth = 0;      // of the page area, in device pixels
-    int m_layoutWidth = 0;    // of the body as laid out, in body pixels
-    double m_bodyScale = 1;   // body pixels to device pixels: below 1 when fitted to the width
+    ReportPages m_pages;
     bool m_prepared = false;
     bool m_failed = false;
     bool m_unattended = false;

@@ -1,5 +1,5 @@
 // The memory left for a layout, under a real limit on the address space of a child process.
-#include "print/layout_memory.h"
+#include "layout/layout_memory.h"
 
 #include <gtest/gtest.h>
 

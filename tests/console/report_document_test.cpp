@@ -1,4 +1,4 @@
-#include "print/report_document.h"
+#include "layout/report_document.h"
 
 #include <gtest/gtest.h>
 

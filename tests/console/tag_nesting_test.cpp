@@ -1,5 +1,5 @@
-#include "print/report_document.h"
-#include "print/tag_nesting.h"
+#include "layout/report_document.h"
+#include "layout/tag_nesting.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 

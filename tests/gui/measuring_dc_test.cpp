@@ -1,6 +1,6 @@
 // TextMeasuringDC against the DC it measures on: the parser must make the same cells of the same
 // sizes on either, and the layout must put them in the same places.
-#include "print/measuring_dc.h"
+#include "layout/measuring_dc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // PagedDocument against the class library's own renderer on the same cells: its page breaks, the
 // pixels of its pages and what its drawing leaves in the DC must be the library's.
-#include "print/paged_document.h"
+#include "layout/paged_document.h"
 
 #include <gtest/gtest.h>
 

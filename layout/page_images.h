@@ -33,6 +33,10 @@ private:
     std::map<wxString, std::shared_ptr<const std::string>> m_found;
 };
 
+// The renderer's own sizes for HTML font sizes 1 to 7, in points, which the pages' parsers are
+// given: size 3 is ordinary text.
+inline constexpr int kPageFontSizes[7] = {7, 8, 10, 12, 16, 22, 30};
+
 // A parser of the report's HTML whose <img> tags show their pictures from images, and leave
 // nothing on the page for a picture that could not be read.
 class PageHtmlParser : public wxHtmlWinParser

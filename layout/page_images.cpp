@@ -1,4 +1,4 @@
-#include "print/page_images.h"
+#include "layout/page_images.h"
 
 #include "settings/log_file.h"
 #include "settings/settings_file.h"

@@ -1,6 +1,6 @@
-#include "print/report_document.h"
+#include "layout/report_document.h"
 
-#include "print/tag_nesting.h"
+#include "layout/tag_nesting.h"
 #include "settings/log_file.h"
 #include "text/screen_text.h"
 

@@ -1,4 +1,4 @@
-#include "print/layout_memory.h"
+#include "layout/layout_memory.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "print/paged_document.h"
+#include "layout/paged_document.h"
 
-#include "print/html_cell_access.h"
+#include "layout/html_cell_access.h"
 
 #include <algorithm>
 #include <climits>
@@ -79,8 +79,9 @@ public:
     BandCut(const BandCut&) = delete;
     BandCut& operator=(const BandCut&) = delete;
 
-    // A container that will be drawn, with its top in view coordinates.
-    void Visible(int index, wxHtmlContainerCell& container, int top)
+    // A container that will be drawn, with its top in view coordinates: it keeps the children that
+    // may lie in the band.
+    void CutToBand(int index, wxHtmlContainerCell& container, int top)
     {
         const ContainerSpan& span = m_document.m_containers[index];
         if (span.count == 0)
@@ -96,7 +97,7 @@ public:
         const auto keepEnd = std::partition_point(keepFirst, last, startsInOrAbove);
         if (keepFirst == keepEnd)
         {
-            Hidden(index, container);
+            CutAllChildren(index, container);
             return;
         }
         for (auto slot = keepFirst; slot != keepEnd; ++slot)
@@ -106,9 +107,9 @@ public:
             auto& child = static_cast<wxHtmlContainerCell&>(*slot->cell);
             const int childTop = top + child.GetPosY();
             if (childTop <= m_viewBottom && childTop + child.GetHeight() > m_viewTop)
-                Visible(slot->container, child, childTop);
+                CutToBand(slot->container, child, childTop);
             else
-                Hidden(slot->container, child);
+                CutAllChildren(slot->container, child);
         }
         if (keepFirst == first && keepEnd == last)
             return;
@@ -128,9 +129,10 @@ public:
         m_cuts.push_back(cut);
     }
 
-    // A container that will only be passed over. The library would still walk all of its cells
-    // through DrawInvisible, where only the last font and colours set among them count.
-    void Hidden(int index, wxHtmlContainerCell& container)
+    // A container that will only be passed over: it keeps none of its children. The library would
+    // still walk all of its cells through DrawInvisible, where only the last font and colours set
+    // among them count.
+    void CutAllChildren(int index, wxHtmlContainerCell& container)
     {
         const ContainerSpan& span = m_document.m_containers[index];
         if (span.count == 0)
@@ -163,134 +165,98 @@ private:
     std::vector<std::unique_ptr<StyleReplayCell>> m_replays;
 };
 
+// The containers that get a list of their children, and the room the lists take.
+struct PagedDocument::ListedContainers
+{
+    std::unordered_set<const wxHtmlContainerCell*> containers;
+    std::size_t children = 0;  // of all the listed containers together
+    std::size_t cells = 0;     // below the root
+};
+
+// A container on the way down the walk in document order.
+struct PagedDocument::WalkFrame
+{
+    wxHtmlCell* next;
+    int slot;           // the next child's slot; -1: the container has no list
+    int container;      // -1: the container has no list
+    int top;            // in the body
+    bool breaksInside;  // the page-break recursion reaches the children
+};
+
 PagedDocument::PagedDocument(wxHtmlContainerCell& root, std::size_t smallestListedSubtree)
     : m_root(root)
+{
+    const ListedContainers listed = ChooseListedContainers(root, smallestListedSubtree);
+    // Grown by doubling, the lists would take twice their memory while they move. Room reserved
+    // and never written takes no memory.
+    m_slots.reserve(listed.children);
+    m_containers.reserve(listed.containers.size());
+    m_breakEntries.reserve(listed.cells + 1);
+    ListCells(listed);
+    BoundBreakEntries();
+}
+
+PagedDocument::ListedContainers PagedDocument::ChooseListedContainers(wxHtmlContainerCell& root,
+                                                                      std::size_t smallestListedSubtree)
 {
     // Lists for every container took about 45 bytes a cell, 1.2 KB a table row, at the memory
     // peak of a long report. Drawing walks a container without a list whole, which costs little
     // when few cells lie below it; a container with many below it, and so every container above
     // that one, gets a list.
-    std::unordered_set<const wxHtmlContainerCell*> listed{&root};
-    std::size_t listedChildren = 0;
-    std::size_t cells = 0;
+    ListedContainers listed;
+    listed.containers.insert(&root);
+    struct Open
     {
-        struct Open
+        wxHtmlContainerCell* container;
+        wxHtmlCell* next;
+        std::size_t children;
+        std::size_t cellsBelow;
+    };
+    std::vector<Open> open{Open{&root, root.GetFirstChild(), 0, 0}};
+    while (!open.empty())
+    {
+        Open& top = open.back();
+        if (!top.next)
         {
-            wxHtmlContainerCell* container;
-            wxHtmlCell* next;
-            std::size_t children;
-            std::size_t cellsBelow;
-        };
-        std::vector<Open> open{Open{&root, root.GetFirstChild(), 0, 0}};
-        while (!open.empty())
-        {
-            Open& top = open.back();
-            if (!top.next)
+            const Open done = top;
+            open.pop_back();
+            if (done.container == &root || done.cellsBelow >= smallestListedSubtree)
             {
-                const Open done = top;
-                open.pop_back();
-                if (done.container == &root || done.cellsBelow >= smallestListedSubtree)
-                {
-                    listed.insert(done.container);
-                    listedChildren += done.children;
-                }
-                if (!open.empty())
-                    open.back().cellsBelow += done.cellsBelow;
-                else
-                    cells = done.cellsBelow;
-                continue;
+                listed.containers.insert(done.container);
+                listed.children += done.children;
             }
-            wxHtmlCell* const cell = top.next;
-            top.next = cell->GetNext();
-            ++top.children;
-            ++top.cellsBelow;
-            auto* const container = cell->IsTerminalCell() ? nullptr : dynamic_cast<wxHtmlContainerCell*>(cell);
-            if (container)
-                open.push_back(Open{container, container->GetFirstChild(), 0, 0});
+            if (!open.empty())
+                open.back().cellsBelow += done.cellsBelow;
+            else
+                listed.cells = done.cellsBelow;
+            continue;
         }
+        wxHtmlCell* const cell = top.next;
+        top.next = cell->GetNext();
+        ++top.children;
+        ++top.cellsBelow;
+        auto* const container = cell->IsTerminalCell() ? nullptr : dynamic_cast<wxHtmlContainerCell*>(cell);
+        if (container)
+            open.push_back(Open{container, container->GetFirstChild(), 0, 0});
     }
-    // Grown by doubling, the lists would take twice their memory while they move. Room reserved
-    // and never written takes no memory.
-    m_slots.reserve(listedChildren);
-    m_containers.reserve(listed.size());
-    m_breakEntries.reserve(cells + 1);
+    return listed;
+}
 
+void PagedDocument::ListCells(const ListedContainers& listed)
+{
     // One walk in document order. Containers that the page-break recursion enters are not asked
     // themselves (their AdjustPagebreak only passes the break on to their children); the others
     // are asked whole, as wxHtmlContainerCell::AdjustPagebreak does when they cannot be split.
-    struct Frame
-    {
-        wxHtmlCell* next;
-        int slot;            // the next child's slot; -1: the container has no list
-        int container;       // -1: the container has no list
-        int top;             // in the body
-        bool breaksInside;  // the page-break recursion reaches the children
-    };
-    std::vector<Frame> stack;
-    // Returns the container's index, or -1 when it gets no list.
-    const auto open = [this, &stack, &listed](wxHtmlContainerCell& container, int top, bool breaksInside) {
-        if (!listed.count(&container))
-        {
-            stack.push_back(Frame{container.GetFirstChild(), -1, -1, top, breaksInside});
-            return -1;
-        }
-        const int index = int(m_containers.size());
-        const int firstSlot = int(m_slots.size());
-        int maxBottom = INT_MIN;
-        for (wxHtmlCell* child = container.GetFirstChild(); child; child = child->GetNext())
-        {
-            maxBottom = std::max(maxBottom, child->GetPosY() + child->GetHeight());
-            m_slots.push_back(ChildSlot{child, maxBottom, 0, -1, -1});
-        }
-        int minTop = INT_MAX;
-        for (int slot = int(m_slots.size()) - 1; slot >= firstSlot; --slot)
-        {
-            minTop = std::min(minTop, m_slots[slot].cell->GetPosY());
-            m_slots[slot].minTop = minTop;
-        }
-        m_containers.push_back(ContainerSpan{firstSlot, int(m_slots.size()) - firstSlot, -1});
-        stack.push_back(Frame{container.GetFirstChild(), firstSlot, index, top, breaksInside});
-        return index;
-    };
-
-    // Font and colour cells take no room, so their AdjustPagebreak never moves a break.
-    const auto addStyle = [this](wxHtmlCell& cell, int previous) {
-        if (!cell.IsFormattingCell())
-            return false;
-        StyleState state = previous >= 0 ? m_styles[previous] : StyleState{-1, -1, -1, -1};
-        const int index = int(m_styleCells.size());
-        if (dynamic_cast<wxHtmlFontCell*>(&cell))
-        {
-            state.font = index;
-        }
-        else if (auto* const colour = dynamic_cast<wxHtmlColourCell*>(&cell))
-        {
-            const unsigned flags = ColourAccess::Flags(*colour);
-            if (flags & wxHTML_CLR_FOREGROUND)
-                state.foreground = index;
-            if (flags & wxHTML_CLR_BACKGROUND)
-                state.background = index;
-            if (flags & wxHTML_CLR_TRANSPARENT_BACKGROUND)
-                state.transparentBackground = index;
-        }
-        else
-        {
-            return false;
-        }
-        m_styleCells.push_back(&cell);
-        m_styles.push_back(state);
-        return true;
-    };
-
-    const bool rootBreaksInside = CellAccess::CanLiveOnPagebreak(root);
+    std::vector<WalkFrame> stack;
+    const bool rootBreaksInside = CellAccess::CanLiveOnPagebreak(m_root);
     if (!rootBreaksInside)
-        m_breakEntries.push_back(BreakEntry{&root, 0, 0, 0});
-    open(root, root.GetPosY(), rootBreaksInside);
+        m_breakEntries.push_back(BreakEntry{&m_root, 0, 0, 0});
+    OpenContainer(m_root, m_root.GetPosY(), rootBreaksInside, listed, stack);
 
     int style = -1;
     while (!stack.empty())
     {
-        Frame& frame = stack.back();
+        WalkFrame& frame = stack.back();
         if (!frame.next)
         {
             if (frame.container >= 0)
@@ -312,18 +278,79 @@ PagedDocument::PagedDocument(wxHtmlContainerCell& root, std::size_t smallestList
             const bool canLive = CellAccess::CanLiveOnPagebreak(*container);
             if (breaksInside && !canLive)
                 m_breakEntries.push_back(BreakEntry{cell, parentTop, 0, 0});
-            const int index = open(*container, parentTop + cell->GetPosY(), breaksInside && canLive);
+            const int index =
+                OpenContainer(*container, parentTop + cell->GetPosY(), breaksInside && canLive, listed, stack);
             if (slot >= 0)
                 m_slots[slot].container = index;
             continue;
         }
 
-        if (addStyle(*cell, style))
+        if (AddStyle(*cell, style))
             style = int(m_styleCells.size()) - 1;
         else if (breaksInside)
             m_breakEntries.push_back(BreakEntry{cell, parentTop, 0, 0});
     }
+}
 
+int PagedDocument::OpenContainer(wxHtmlContainerCell& container, int top, bool breaksInside,
+                                 const ListedContainers& listed, std::vector<WalkFrame>& stack)
+{
+    if (!listed.containers.count(&container))
+    {
+        stack.push_back(WalkFrame{container.GetFirstChild(), -1, -1, top, breaksInside});
+        return -1;
+    }
+    const int index = int(m_containers.size());
+    const int firstSlot = int(m_slots.size());
+    int maxBottom = INT_MIN;
+    for (wxHtmlCell* child = container.GetFirstChild(); child; child = child->GetNext())
+    {
+        maxBottom = std::max(maxBottom, child->GetPosY() + child->GetHeight());
+        m_slots.push_back(ChildSlot{child, maxBottom, 0, -1, -1});
+    }
+    int minTop = INT_MAX;
+    for (int slot = int(m_slots.size()) - 1; slot >= firstSlot; --slot)
+    {
+        minTop = std::min(minTop, m_slots[slot].cell->GetPosY());
+        m_slots[slot].minTop = minTop;
+    }
+    m_containers.push_back(ContainerSpan{firstSlot, int(m_slots.size()) - firstSlot, -1});
+    stack.push_back(WalkFrame{container.GetFirstChild(), firstSlot, index, top, breaksInside});
+    return index;
+}
+
+bool PagedDocument::AddStyle(wxHtmlCell& cell, int previous)
+{
+    // Font and colour cells take no room, so their AdjustPagebreak never moves a break.
+    if (!cell.IsFormattingCell())
+        return false;
+    StyleState state = previous >= 0 ? m_styles[previous] : StyleState{-1, -1, -1, -1};
+    const int index = int(m_styleCells.size());
+    if (dynamic_cast<wxHtmlFontCell*>(&cell))
+    {
+        state.font = index;
+    }
+    else if (auto* const colour = dynamic_cast<wxHtmlColourCell*>(&cell))
+    {
+        const unsigned flags = ColourAccess::Flags(*colour);
+        if (flags & wxHTML_CLR_FOREGROUND)
+            state.foreground = index;
+        if (flags & wxHTML_CLR_BACKGROUND)
+            state.background = index;
+        if (flags & wxHTML_CLR_TRANSPARENT_BACKGROUND)
+            state.transparentBackground = index;
+    }
+    else
+    {
+        return false;
+    }
+    m_styleCells.push_back(&cell);
+    m_styles.push_back(state);
+    return true;
+}
+
+void PagedDocument::BoundBreakEntries()
+{
     int maxBottom = INT_MIN;
     for (BreakEntry& entry : m_breakEntries)
     {
@@ -387,6 +414,6 @@ void PagedDocument::Render(wxDC& dc, int x, int y, int from, int to, int width)
     dc.SetBrush(*wxWHITE_BRUSH);
     wxDCClipper clip(dc, x, y, width, height);
     BandCut cut(*this, y, y + height);
-    cut.Visible(0, m_root, y - from + m_root.GetPosY());
+    cut.CutToBand(0, m_root, y - from + m_root.GetPosY());
     m_root.Draw(dc, x, y - from, y, y + height, info);
 }

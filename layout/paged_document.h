@@ -39,6 +39,8 @@ public:
 private:
     class BandCut;
     class StyleReplayCell;
+    struct ListedContainers;
+    struct WalkFrame;
 
     // A cell that the renderer's page-break recursion asks, in the order it asks them.
     struct BreakEntry
@@ -76,6 +78,18 @@ private:
         int background;
         int transparentBackground;
     };
+
+    // The root and every container with at least smallestListedSubtree cells below it.
+    static ListedContainers ChooseListedContainers(wxHtmlContainerCell& root, std::size_t smallestListedSubtree);
+    // The break entries, the child lists of the listed containers and the styles between them.
+    void ListCells(const ListedContainers& listed);
+    // The maxBottom and minTop of every break entry.
+    void BoundBreakEntries();
+    // Lists the children of a listed container; returns its index, or -1 when it gets no list.
+    int OpenContainer(wxHtmlContainerCell& container, int top, bool breaksInside, const ListedContainers& listed,
+                      std::vector<WalkFrame>& stack);
+    // False for a cell that is no font or colour cell.
+    bool AddStyle(wxHtmlCell& cell, int previous);
 
     wxHtmlContainerCell& m_root;
     std::vector<BreakEntry> m_breakEntries;

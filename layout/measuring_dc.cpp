@@ -1,8 +1,8 @@
-#include "print/measuring_dc.h"
+#include "layout/measuring_dc.h"
 
-#include "print/html_cell_access.h"
-#include "print/layout_memory.h"
-#include "print/utf8_text.h"
+#include "layout/html_cell_access.h"
+#include "layout/layout_memory.h"
+#include "layout/utf8_text.h"
 
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>

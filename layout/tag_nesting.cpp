@@ -1,4 +1,4 @@
-#include "print/tag_nesting.h"
+#include "layout/tag_nesting.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -373,24 +373,18 @@ public:
 
     bool NextTag(TreeTag& tag)
     {
-        for (Item item; (item = Step()) != Item::End;)
-            if (item == Item::Tag)
-            {
-                tag = m_tag;
-                return true;
-            }
-        return false;
+        if (!ReadOnTo(Item::Tag))
+            return false;
+        tag = m_tag;
+        return true;
     }
 
     bool NextText(TextPiece& piece)
     {
-        for (Item item; (item = Step()) != Item::End;)
-            if (item == Item::Text)
-            {
-                piece = m_piece;
-                return true;
-            }
-        return false;
+        if (!ReadOnTo(Item::Text))
+            return false;
+        piece = m_piece;
+        return true;
     }
 
 private:
@@ -402,7 +396,16 @@ private:
         Pos resume;  // where the parent reads on
     };
 
-    Item Step()
+    // False at the end of the document.
+    bool ReadOnTo(Item wanted)
+    {
+        for (Item item; (item = ReadNextItem()) != Item::End;)
+            if (item == wanted)
+                return true;
+        return false;
+    }
+
+    Item ReadNextItem()
     {
         if (m_tagPending)
         {
@@ -559,7 +562,7 @@ public:
     }
 
     // The tags that the parser reaches deeper than the limits.
-    std::vector<TooDeep> Run()
+    std::vector<TooDeep> FindTooDeepTags()
     {
         while (!m_frames.empty())
         {
@@ -692,7 +695,7 @@ std::vector<TooDeep> FindTooDeep(std::string_view html, const TagNestingLimits& 
 {
     Comments comments(html);
     const TagsCache cache(html, comments);
-    return ParseWalk(html, cache, comments, limits).Run();
+    return ParseWalk(html, cache, comments, limits).FindTooDeepTags();
 }
 
 // Drops the tags without a closing tag when there are any, otherwise all; returns how many.

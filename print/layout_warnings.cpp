@@ -1,0 +1,119 @@
+#include "print/layout_warnings.h"
+
+#include "print/print_progress.h"
+
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/infobar.h>
+#include <wx/msgdlg.h>
+#include <wx/print.h>
+#include <wx/sizer.h>
+
+namespace {
+
+// A report of this many characters takes about 0.15 s to lay out (3,000 rows of 5 columns): a
+// longer one shows its progress.
+constexpr std::size_t kLeastLengthShowingProgress = 300000;
+
+}  // namespace
+
+// Keeps a preview window from drawing its page: it shows its background only, until this goes.
+// Freezing the window did the same, but made the parse beside it a fifth slower.
+class LayoutProgress::PageNotDrawn
+{
+public:
+    explicit PageNotDrawn(wxWindow& canvas) : m_canvas(canvas)
+    {
+        // Bound handlers come before the window's own.
+        m_canvas.Bind(wxEVT_PAINT, &PageNotDrawn::PaintBackground, this);
+    }
+    ~PageNotDrawn()
+    {
+        m_canvas.Unbind(wxEVT_PAINT, &PageNotDrawn::PaintBackground, this);
+        m_canvas.Refresh();
+    }
+    PageNotDrawn(const PageNotDrawn&) = delete;
+    PageNotDrawn& operator=(const PageNotDrawn&) = delete;
+
+private:
+    void PaintBackground(wxPaintEvent&)
+    {
+        wxPaintDC dc(&m_canvas);
+        dc.SetBackground(wxBrush(m_canvas.GetBackgroundColour()));
+        dc.Clear();
+    }
+
+    wxWindow& m_canvas;
+};
+
+void LayoutProgress::DestroyDialog::operator()(LayoutProgressDialog* dialog) const
+{
+    dialog->Destroy();
+}
+
+LayoutProgress::LayoutProgress(std::size_t documentLength, bool unattended, wxFrame* previewFrame,
+                               const wxString& documentName)
+{
+    if (unattended || documentLength < kLeastLengthShowingProgress)
+        return;
+    // GetPreview() gives the toolkit's preview under the type of the class that wraps it.
+    auto* frame = dynamic_cast<wxPreviewFrame*>(previewFrame);
+    wxPrintPreviewBase* preview = frame && frame->GetControlBar() ? frame->GetControlBar()->GetPrintPreview() : nullptr;
+    // While the progress window is drawn, the preview must not draw its page: the page's bitmap is
+    // the one being drawn into, and the preview's drawing of it left it blank.
+    if (preview && preview->GetCanvas())
+        m_pageNotDrawn = std::make_unique<PageNotDrawn>(*preview->GetCanvas());
+    m_dialog.reset(new LayoutProgressDialog(previewFrame, documentName));
+}
+
+LayoutProgress::~LayoutProgress() = default;
+
+std::function<void(int)> LayoutProgress::Advancer()
+{
+    if (!m_dialog)
+        return {};
+    return [dialog = m_dialog.get()](int percent) { dialog->Advance(percent); };
+}
+
+void LayoutProgress::CloseWindow()
+{
+    m_dialog.reset();
+}
+
+void ShowTooWideBar(wxFrame& previewFrame)
+{
+    if (!previewFrame.GetSizer())
+        return;
+    auto* bar = new wxInfoBar(&previewFrame);
+    // The bar's own close button has GTK's stock label, which stays English.
+    bar->AddButton(wxID_CLOSE, wxControl::RemoveMnemonics(wxGetTranslation("&Close")));
+    previewFrame.GetSizer()->Add(bar, wxSizerFlags().Expand());
+    bar->ShowMessage(wxGetTranslation("This document doesn't fit on the page horizontally and "
+                                      "will be truncated when it is printed."),
+                     wxICON_WARNING);
+}
+
+bool AskToPrintTooWide(const wxString& documentName)
+{
+    wxMessageDialog question(nullptr,
+                             wxString::Format(wxGetTranslation("The document \"%s\" doesn't fit on the page "
+                                                               "horizontally and will be truncated if printed.\n"
+                                                               "\n"
+                                                               "Would you like to proceed with printing it "
+                                                               "nevertheless?"),
+                                              documentName),
+                             wxGetTranslation("Printing"),
+                             wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
+    question.SetExtendedMessage(wxGetTranslation("If possible, try changing the layout parameters to "
+                                                 "make the printout more narrow."));
+    // Labels of our own: GTK's stock buttons would stay English.
+    question.SetOKCancelLabels(wxMessageDialog::ButtonLabel(wxGetTranslation("Print")),
+                               wxMessageDialog::ButtonLabel(wxGetTranslation("Cancel")));
+    return question.ShowModal() != wxID_CANCEL;
+}
+
+void ShowNotEnoughMemory(const wxString& documentName, wxWindow* parent)
+{
+    wxMessageBox(wxGetTranslation("There is not enough memory to lay out the report."), documentName,
+                 wxOK | wxICON_ERROR, parent);
+}
