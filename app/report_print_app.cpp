@@ -143,10 +143,8 @@ StatementWait& ReportPrintApp::StatementWaiting()
     return m_statementWait;
 }
 
-bool ReportPrintApp::OutputReport(PrintMethod method, const std::string& notCreateTempFile,
-                                  const std::string& reportPath, const std::string& reportText,
+bool ReportPrintApp::OutputReport(PrintMethod method, const ReportSource& report,
                                   const ReportPageSetup& pageSetup, const std::string& pdfPath)
 {
-    return ::OutputReport(m_printing, method, notCreateTempFile, reportPath, reportText, pageSetup, pdfPath,
-                          [] { return InterruptionRequested(); });
+    return ::OutputReport(m_printing, method, report, pageSetup, pdfPath, [] { return InterruptionRequested(); });
 }

@@ -42,8 +42,7 @@ private:
     std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
     StatementWait& StatementWaiting() override;
     bool Unattended() const override { return m_unattended; }
-    bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
-                      const std::string& reportText, const ReportPageSetup& pageSetup,
+    bool OutputReport(PrintMethod method, const ReportSource& report, const ReportPageSetup& pageSetup,
                       const std::string& pdfPath) override;
 
     ReportPrinting* m_printing = nullptr;  // a wxHtmlEasyPrinting

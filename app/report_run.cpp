@@ -207,21 +207,18 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     // Read only now that the server has accepted the connection.
     const std::string notCreateTempFile = ReadParameter(m_settingsPath, "NotCreateTempFile", false);
     m_values = ReadParameter(m_settingsPath, "EscapeValues", false) == "1" ? ValueText::Escaped : ValueText::Markup;
-    std::string reportPath;
     const bool inMemory = method != PrintMethod::GenerateOnly && notCreateTempFile == "1";
-    if (inMemory)
-        m_reportText = ProcessToString(templatePath, shell);
-    else
-        reportPath = ProcessToFile(templatePath, shell);
+    const ReportSource report = inMemory ? ReportSource::InMemory(ProcessToString(templatePath, shell))
+                                         : ReportSource::InFile(ProcessToFile(templatePath, shell));
 
-    const bool output = HandOver(method, notCreateTempFile, reportPath, shell);
+    const bool output = HandOver(method, report, shell);
 
     // The preview window lives on in the event loop, but never with the connection open.
     m_connection.SetStatementWait(nullptr);
     const bool refused = m_connection.RefusedStatements() > 0;
     m_connection.Close();
 
-    const bool done = method == PrintMethod::GenerateOnly ? !reportPath.empty() : output;
+    const bool done = method == PrintMethod::GenerateOnly ? !report.path.empty() : output;
     if (done)
         outcome.exitStatus = refused ? kRunIncomplete : kRunSucceeded;
     // After a direct print no window of the program is left, so the run ends whatever happened.
@@ -238,7 +235,6 @@ void ReportRun::Forget()
     m_database.clear();
     m_settingsPath.clear();
     m_pdfPath.clear();
-    m_reportText.clear();
     delete m_parser;
     m_parser = nullptr;
 }
@@ -287,20 +283,19 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
     return true;
 }
 
-bool ReportRun::HandOver(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
-                         RunShell& shell)
+bool ReportRun::HandOver(PrintMethod method, const ReportSource& report, RunShell& shell)
 {
     const ReportPageSetup pageSetup = PageSetupFromSettings(
         ReadParameter(m_settingsPath, "PaperSize", false), ReadParameter(m_settingsPath, "Orientation", false),
         ReadParameter(m_settingsPath, "FitToWidth", false), ReadParameter(m_settingsPath, "RepeatCaptions", false));
     if (method != PrintMethod::Pdf)
-        return shell.OutputReport(method, notCreateTempFile, reportPath, m_reportText, pageSetup, m_pdfPath);
+        return shell.OutputReport(method, report, pageSetup, m_pdfPath);
     bool written = false;
     {
         // As while the report file is written: SIGTERM and SIGINT stop the PDF between two pages,
         // and a file-size limit fails its write instead of killing the run mid-file.
         const ReportFileSignals signals;
-        written = shell.OutputReport(method, notCreateTempFile, reportPath, m_reportText, pageSetup, m_pdfPath);
+        written = shell.OutputReport(method, report, pageSetup, m_pdfPath);
     }
     if (InterruptionRequested())
     {

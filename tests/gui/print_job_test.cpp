@@ -3,6 +3,7 @@
 // reads back. The dialog is answered through the modal-dialog hook and GTK's own API.
 #include "print/print_texts.h"
 #include "print/printing.h"
+#include "print/report_document.h"
 #include "print/report_printing.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/pdf_text.h"
@@ -187,7 +188,7 @@ TEST_F(PrinterDialogChoice, ADirectPrintPrintsExactlyThePagesAndCopiesChosen)
         const std::string pdf = folder.path() + "/chosen.pdf";
         PrintToFile answer(pdf, row.choice);
         ReportPrinting* printing = CreatePrinting("Pages", "", "");
-        EXPECT_TRUE(OutputReport(printing, PrintMethod::Print, "1", "", ReportOfPages(kPages)));
+        EXPECT_TRUE(OutputReport(printing, PrintMethod::Print, ReportSource::InMemory(ReportOfPages(kPages))));
         delete printing;
         EXPECT_EQ(answer.dialogs, 1);
         EXPECT_EQ(answer.otherDialogs, 0);
@@ -205,7 +206,7 @@ TEST_F(PrinterDialogChoice, ThePreviewsPrintButtonPrintsExactlyThePagesChosen)
         TempWorkingFolder folder;
         const std::string pdf = folder.path() + "/chosen.pdf";
         ReportPrinting* printing = CreatePrinting("Pages", "", "");
-        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(kPages)));
+        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InMemory(ReportOfPages(kPages))));
         wxPreviewFrame* frame = OpenPreview();
         ASSERT_NE(frame, nullptr);
         {
@@ -257,7 +258,7 @@ TEST_F(PrinterDialogChoice, AReportTooWideForThePaperIsAskedAboutOrFitted)
         ReportPrinting* printing = CreatePrinting("Wide", "", "");
         ReportPageSetup setup;
         setup.fitToWidth = row.fitToWidth;
-        EXPECT_EQ(OutputReport(printing, PrintMethod::Print, "1", "", WideTable(), setup), row.printed);
+        EXPECT_EQ(OutputReport(printing, PrintMethod::Print, ReportSource::InMemory(WideTable()), setup), row.printed);
         delete printing;
         EXPECT_EQ(answer.questions, row.questions);
         if (row.questions > 0)
@@ -294,7 +295,7 @@ TEST_F(PrinterDialogChoice, CellBackgroundsStayInTheirCellsOnPaper)
         const std::string pdf = folder.path() + "/coloured.pdf";
         PrintToFile answer(pdf, {});
         ReportPrinting* printing = CreatePrinting("Coloured", "", "");
-        EXPECT_TRUE(OutputReport(printing, method, "1", "", kColouredCells, {}, pdf));
+        EXPECT_TRUE(OutputReport(printing, method, ReportSource::InMemory(kColouredCells), {}, pdf));
         delete printing;
         SheetsOnceWritten(pdf, 1);
         const std::vector<std::string> texts = PdfPageTexts(pdf);
@@ -323,9 +324,10 @@ TEST_F(PrinterDialogChoice, PicturesArePrintedAsInThePdf)
         PrintToFile answer(pdf, {});
         ReportPrinting* printing =
             CreatePrinting("Pictures", "<img src=\"sign.gif\"> Header", "", "", "templates/report.html");
-        EXPECT_TRUE(OutputReport(printing, method, "1", "",
-                                 "<p>Pictures</p><img src=\"logo.png\"><img src=\"photo.jpg\"><img src=\"broken.png\">"
-                                 "<img src=\"sign.gif\"><img src=\"stamp.bmp\">",
+        EXPECT_TRUE(OutputReport(printing, method,
+                                 ReportSource::InMemory("<p>Pictures</p><img src=\"logo.png\"><img src=\"photo.jpg\">"
+                                                        "<img src=\"broken.png\"><img src=\"sign.gif\">"
+                                                        "<img src=\"stamp.bmp\">"),
                                  {}, pdf));
         delete printing;
         EXPECT_EQ(answer.otherDialogs, 0);

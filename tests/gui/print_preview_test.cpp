@@ -1,6 +1,7 @@
 #include "print/printing.h"
 #include "print/print_progress.h"
 #include "print/print_texts.h"
+#include "print/report_document.h"
 #include "print/report_printing.h"
 #include "print/tag_nesting.h"
 #include "tests/support/file_bytes.h"
@@ -91,7 +92,7 @@ private:
 TEST_F(PrintPreview, OpensTheRussianWindowOnPageOne)
 {
     ReportPrinting* printing = CreatePrinting("\xce\xf1\xf2\xe0\xf2\xea\xe8", "<b>@PAGENUM@</b>", "@PAGESCNT@");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(3)));
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InMemory(ReportOfPages(3))));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetTitle(), wxString(L"Остатки (предварительный просмотр)"));
@@ -134,7 +135,7 @@ TEST_F(PrintPreview, OpensTheRussianWindowOnPageOne)
 TEST_F(PrintPreview, AnEmptyReportHasOnePage)
 {
     ReportPrinting* printing = CreatePrinting("", "", "");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ""));
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InMemory("")));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetTitle(), wxString(L" (предварительный просмотр)"));
@@ -147,20 +148,20 @@ TEST_F(PrintPreview, ShowsNothingWithoutAReportToShow)
     {
         const char* name;
         PrintMethod method;
-        const char* notCreateTempFile;
-        const char* path;
+        ReportSource report;
         bool keepsPrinting;
     } cases[] = {
-        {"generate only releases the printing object", PrintMethod::GenerateOnly, "1", "", false},
-        {"no report path", PrintMethod::Preview, "", "", true},
-        {"a report file that is not there", PrintMethod::Preview, "0", "temp/absent.html", true},
-        {"a folder", PrintMethod::Preview, "1 ", "/", true},
+        {"generate only releases the printing object", PrintMethod::GenerateOnly, ReportSource::InMemory("<p>x"),
+         false},
+        {"no report path", PrintMethod::Preview, ReportSource::InFile(""), true},
+        {"a report file that is not there", PrintMethod::Preview, ReportSource::InFile("temp/absent.html"), true},
+        {"a folder", PrintMethod::Preview, ReportSource::InFile("/"), true},
     };
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.name);
         ReportPrinting* printing = CreatePrinting("c", "", "");
-        EXPECT_FALSE(OutputReport(printing, row.method, row.notCreateTempFile, row.path, "<p>x"));
+        EXPECT_FALSE(OutputReport(printing, row.method, row.report));
         EXPECT_EQ(printing != nullptr, row.keepsPrinting);
         EXPECT_EQ(OpenPreview(), nullptr);
         delete printing;
@@ -207,7 +208,7 @@ TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
         // Registered first, so that the printing object's own hook names the job before it looks.
         PrinterDialogSeen seen;
         ReportPrinting* printing = CreatePrinting(caption, "", "");
-        EXPECT_FALSE(OutputReport(printing, PrintMethod::Print, "1", "", ReportOfPages(3)));
+        EXPECT_FALSE(OutputReport(printing, PrintMethod::Print, ReportSource::InMemory(ReportOfPages(3))));
         EXPECT_EQ(seen.dialogs, 1);
         EXPECT_EQ(seen.jobName, wxString(L"Печать ") + (*caption ? L"Остатки" : L""));
         EXPECT_TRUE(seen.allPages);
@@ -290,7 +291,7 @@ TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
     };
 
     ReportPrinting* blank = CreatePrinting("c", "", "");
-    ASSERT_TRUE(OutputReport(blank, PrintMethod::Preview, "1", "", ""));
+    ASSERT_TRUE(OutputReport(blank, PrintMethod::Preview, ReportSource::InMemory("")));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     const long blankPage = settledDarkPixels(*frame);
@@ -306,7 +307,7 @@ TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
     report += "</table></body></html>";
     LayoutProgressSeen seen;
     ReportPrinting* printing = CreatePrinting("\xce\xf1\xf2\xe0\xf2\xea\xe8", "", "");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", report));
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InMemory(report)));
     frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     const long shown = settledDarkPixels(*frame);
@@ -348,7 +349,7 @@ TEST_F(PrintPreview, TablesLayOutAlikeWhateverTheirRowsEndIn)
         const std::string report = table(withTitles);
         WriteFileBytes("report.html", report);
         ReportPrinting* printing = CreatePrinting("c", "", "");
-        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "0", "report.html", report));
+        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InFile("report.html")));
         wxPreviewFrame* frame = OpenPreview();
         ASSERT_NE(frame, nullptr);
         const auto status = [&] { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString(); };
@@ -374,13 +375,13 @@ TEST_F(PrintPreview, ShowsAReportWithValuesNestedTooDeep)
     {
         const char* name;
         std::string value;
-        const char* notCreateTempFile;
+        bool inMemory;
     } cases[] = {
-        {"unclosed fonts, from memory", repeat("<font size=+1>", 10000) + "x", "1"},
-        {"unclosed fonts, from the report file", repeat("<font size=+1>", 10000) + "x", "0"},
-        {"nested lists", repeat("<ul><li>", 100000) + "x", "0"},
+        {"unclosed fonts, from memory", repeat("<font size=+1>", 10000) + "x", true},
+        {"unclosed fonts, from the report file", repeat("<font size=+1>", 10000) + "x", false},
+        {"nested lists", repeat("<ul><li>", 100000) + "x", false},
         // The handler that took the most stack a level, about 1.1 KB: the bound must hold for it too.
-        {"unclosed links", repeat("<a href=x>", 10000) + "x", "0"},
+        {"unclosed links", repeat("<a href=x>", 10000) + "x", false},
     };
     TempWorkingFolder folder;
     std::vector<std::string> logged;
@@ -395,7 +396,8 @@ TEST_F(PrintPreview, ShowsAReportWithValuesNestedTooDeep)
                          " dropped beyond depth 500 (8 for lists, 2 for pre)");
 
         ReportPrinting* printing = CreatePrinting("c", "", "");
-        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, row.notCreateTempFile, "report.html", report));
+        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview,
+                                 row.inMemory ? ReportSource::InMemory(report) : ReportSource::InFile("report.html")));
         wxPreviewFrame* frame = OpenPreview();
         ASSERT_NE(frame, nullptr);
         const auto status = [&] { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString(); };
@@ -416,7 +418,7 @@ TEST_F(PrintPreview, ShowsAHeaderAndFooterNestedTooDeep)
     for (int i = 0; i < 10000; ++i)
         deep += "<font size=+1>";
     ReportPrinting* printing = CreatePrinting("c", deep + "\xd8\xe0\xef\xea\xe0", deep + "@PAGENUM@");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(2)));
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InMemory(ReportOfPages(2))));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 1 из 2"), wxString(L"Страница 1 из 2"));
@@ -461,7 +463,7 @@ TEST_F(PrintPreview, ShowsTheTemplatesPicturesWithoutABox)
     RecordedDialogs dialogs;
     ReportPrinting* printing = CreatePrinting("c", "<img src=\"head.png\">", "<img src=\"broken.png\">@PAGENUM@",
                                               "", "templates/report.html");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", report));
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InMemory(report)));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 1 из 1"), wxString(L"Страница 1 из 1"));

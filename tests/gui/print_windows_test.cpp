@@ -5,6 +5,7 @@
 #include "print/print_progress.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
+#include "print/report_document.h"
 #include "print/report_printing.h"
 
 #include "tests/gui/preview_fixture.h"
@@ -77,7 +78,7 @@ TEST_F(PrintWindows, AReportTooWideForThePageIsReportedInThePreviewInRussian)
         ReportPrinting* printing = CreatePrinting("Wide", "", "");
         ReportPageSetup setup;
         setup.fitToWidth = row.fitToWidth;
-        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", wide, setup));
+        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InMemory(wide), setup));
         wxPreviewFrame* frame = OpenPreview();
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(Pump([&] { return IsLaidOut(*frame); }));
@@ -126,7 +127,7 @@ protected:
 TEST_F(PrintWindows, TheGotoDialogsButtonsAreRussian)
 {
     ReportPrinting* printing = CreatePrinting("Goto", "", "");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", "<p>one page</p>"));
+    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InMemory("<p>one page</p>")));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(Pump([&] { return IsLaidOut(*frame); }));
