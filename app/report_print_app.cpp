@@ -55,6 +55,7 @@ void ShowMessagesInBoxes()
 
 }  // namespace
 
+ReportPrintApp::ReportPrintApp() = default;
 ReportPrintApp::~ReportPrintApp() = default;
 
 bool ReportPrintApp::OnInit()
@@ -74,6 +75,9 @@ bool ReportPrintApp::OnInit()
 int ReportPrintApp::OnExit()
 {
     m_run.Forget();
+    // Here, with the windows gone, rather than with the application object, which the class
+    // library deletes only after it has cleaned up.
+    m_printing.reset();
     return 0;
 }
 

@@ -14,11 +14,11 @@ PrintMethod PrintMethodFromSetting(int value)
     }
 }
 
-ReportPrinting* CreatePrinting(const std::string& caption, const std::string& headerTemplate,
-                               const std::string& footerTemplate, const std::string& reportCharset,
-                               const std::string& templatePath)
+std::unique_ptr<ReportPrinting> CreatePrinting(const std::string& caption, const std::string& headerTemplate,
+                                               const std::string& footerTemplate, const std::string& reportCharset,
+                                               const std::string& templatePath)
 {
-    auto* printing = new ReportPrinting(DecodeInReportCharset(caption, reportCharset));
+    auto printing = std::make_unique<ReportPrinting>(DecodeInReportCharset(caption, reportCharset));
     printing->SetTemplate(templatePath, reportCharset);
     if (!headerTemplate.empty())
         printing->SetPageHeader(DecodeInReportCharset(headerTemplate, reportCharset));
@@ -48,14 +48,13 @@ bool PreviewPrintOrWritePdf(ReportPrinting& printing, const Output& output, cons
 
 }  // namespace
 
-bool OutputReport(ReportPrinting*& printing, PrintMethod method, const ReportSource& report,
+bool OutputReport(std::unique_ptr<ReportPrinting>& printing, PrintMethod method, const ReportSource& report,
                   const ReportPageSetup& pageSetup, const std::string& pdfPath,
                   const std::function<bool()>& stopRequested)
 {
     if (method == PrintMethod::GenerateOnly)
     {
-        delete printing;
-        printing = nullptr;
+        printing.reset();
         return false;
     }
     if (!printing)

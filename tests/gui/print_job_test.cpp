@@ -187,9 +187,9 @@ TEST_F(PrinterDialogChoice, ADirectPrintPrintsExactlyThePagesAndCopiesChosen)
         TempWorkingFolder folder;
         const std::string pdf = folder.path() + "/chosen.pdf";
         PrintToFile answer(pdf, row.choice);
-        ReportPrinting* printing = CreatePrinting("Pages", "", "");
-        EXPECT_TRUE(OutputReport(printing, PrintMethod::Print, ReportSource::InMemory(ReportOfPages(kPages))));
-        delete printing;
+        m_printing = CreatePrinting("Pages", "", "");
+        EXPECT_TRUE(OutputReport(m_printing, PrintMethod::Print, ReportSource::InMemory(ReportOfPages(kPages))));
+        m_printing.reset();
         EXPECT_EQ(answer.dialogs, 1);
         EXPECT_EQ(answer.otherDialogs, 0);
         std::vector<int> sheets = SheetsOnceWritten(pdf, row.sheets.size());
@@ -205,8 +205,8 @@ TEST_F(PrinterDialogChoice, ThePreviewsPrintButtonPrintsExactlyThePagesChosen)
         SCOPED_TRACE(row.name);
         TempWorkingFolder folder;
         const std::string pdf = folder.path() + "/chosen.pdf";
-        ReportPrinting* printing = CreatePrinting("Pages", "", "");
-        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, ReportSource::InMemory(ReportOfPages(kPages))));
+        m_printing = CreatePrinting("Pages", "", "");
+        ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(ReportOfPages(kPages))));
         wxPreviewFrame* frame = OpenPreview();
         ASSERT_NE(frame, nullptr);
         {
@@ -220,7 +220,7 @@ TEST_F(PrinterDialogChoice, ThePreviewsPrintButtonPrintsExactlyThePagesChosen)
         EXPECT_EQ(sheets, row.sheets);
         frame->Close(true);
         Pump([] { return OpenPreview() == nullptr; });
-        delete printing;
+        m_printing.reset();
     }
 }
 
@@ -255,11 +255,11 @@ TEST_F(PrinterDialogChoice, AReportTooWideForThePaperIsAskedAboutOrFitted)
         const std::string pdf = folder.path() + "/wide.pdf";
         PrintToFile answer(pdf, {});
         answer.questionAnswer = row.answer;
-        ReportPrinting* printing = CreatePrinting("Wide", "", "");
+        m_printing = CreatePrinting("Wide", "", "");
         ReportPageSetup setup;
         setup.fitToWidth = row.fitToWidth;
-        EXPECT_EQ(OutputReport(printing, PrintMethod::Print, ReportSource::InMemory(WideTable()), setup), row.printed);
-        delete printing;
+        EXPECT_EQ(OutputReport(m_printing, PrintMethod::Print, ReportSource::InMemory(WideTable()), setup), row.printed);
+        m_printing.reset();
         EXPECT_EQ(answer.questions, row.questions);
         if (row.questions > 0)
         {
@@ -294,9 +294,9 @@ TEST_F(PrinterDialogChoice, CellBackgroundsStayInTheirCellsOnPaper)
         TempWorkingFolder folder;
         const std::string pdf = folder.path() + "/coloured.pdf";
         PrintToFile answer(pdf, {});
-        ReportPrinting* printing = CreatePrinting("Coloured", "", "");
-        EXPECT_TRUE(OutputReport(printing, method, ReportSource::InMemory(kColouredCells), {}, pdf));
-        delete printing;
+        m_printing = CreatePrinting("Coloured", "", "");
+        EXPECT_TRUE(OutputReport(m_printing, method, ReportSource::InMemory(kColouredCells), {}, pdf));
+        m_printing.reset();
         SheetsOnceWritten(pdf, 1);
         const std::vector<std::string> texts = PdfPageTexts(pdf);
         ASSERT_EQ(texts.size(), 1u);
@@ -322,14 +322,13 @@ TEST_F(PrinterDialogChoice, PicturesArePrintedAsInThePdf)
         WriteFileBytes("templates/broken.png", "garbage, not a picture\n");
         const std::string pdf = folder.path() + "/pictures.pdf";
         PrintToFile answer(pdf, {});
-        ReportPrinting* printing =
-            CreatePrinting("Pictures", "<img src=\"sign.gif\"> Header", "", "", "templates/report.html");
-        EXPECT_TRUE(OutputReport(printing, method,
+        m_printing = CreatePrinting("Pictures", "<img src=\"sign.gif\"> Header", "", "", "templates/report.html");
+        EXPECT_TRUE(OutputReport(m_printing, method,
                                  ReportSource::InMemory("<p>Pictures</p><img src=\"logo.png\"><img src=\"photo.jpg\">"
                                                         "<img src=\"broken.png\"><img src=\"sign.gif\">"
                                                         "<img src=\"stamp.bmp\">"),
                                  {}, pdf));
-        delete printing;
+        m_printing.reset();
         EXPECT_EQ(answer.otherDialogs, 0);
         SheetsOnceWritten(pdf, 1);
         EXPECT_EQ(PdfImageSizes(pdf), (std::vector<std::string>{"50x30", "60x40", "60x40", "70x50", "80x60"}));
