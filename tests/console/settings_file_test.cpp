@@ -22,7 +22,7 @@ struct LookupCase
     std::string expected;
 };
 
-TEST(ReadParameter, FollowsTheLineRules)
+TEST(SettingsFile, FollowsTheLineRules)
 {
     const LookupCase cases[] = {
         {"line feeds", "PrintMetod=1\nTemplateFile=t.html\n", "TemplateFile", "t.html"},
@@ -55,17 +55,18 @@ TEST(ReadParameter, FollowsTheLineRules)
     {
         SCOPED_TRACE(row.name);
         WriteFileBytes("report.ini", row.content);
-        EXPECT_EQ(ReadParameter("report.ini", row.key, false), row.expected);
+        EXPECT_EQ(SettingsFile("report.ini").Value(row.key), row.expected);
     }
 }
 
-TEST(ReadParameter, ReadsAKeyAfterATenMegabyteLine)
+TEST(SettingsFile, ReadsAKeyAfterATenMegabyteLine)
 {
     TempWorkingFolder folder;
     const std::string longValue(size_t{10} * 1024 * 1024, 'v');
     WriteFileBytes("report.ini", "HeaderTemplate=" + longValue + "\r\nCaptionWindow=c\r\n");
-    EXPECT_EQ(ReadParameter("report.ini", "HeaderTemplate", false), longValue);
-    EXPECT_EQ(ReadParameter("report.ini", "CaptionWindow", false), "c");
+    const SettingsFile file("report.ini");
+    EXPECT_EQ(file.Value("HeaderTemplate"), longValue);
+    EXPECT_EQ(file.Value("CaptionWindow"), "c");
 }
 
 struct LoggingCase
@@ -115,15 +116,15 @@ TEST(ReadParameter, AnUnreadableFileReadsAsEmptyAndLogsTheMissingKey)
     EXPECT_TRUE(IsLogEntry(result.substr(1, result.size() - 2), "NOT EXISTS PARAMETER CaptionWindow INTO FILE locked.ini")) << result;
 }
 
-TEST(ReadParametersWithPrefix, TakesEveryKeyOfThePrefixOnceInOrder)
+TEST(SettingsFile, TakesEveryKeyOfAPrefixOnceInOrder)
 {
     TempWorkingFolder folder;
     WriteFileBytes("report.ini", "\xef\xbb\xbfParam.FROM=2026-01-01\r\nPrintMetod=2\r\nParam.TO=\r\n"
                                  "Param.FROM=ignored\nparam.X=case\nParam.=no name\nParam.Q=a=b \xc0\n");
     using Pairs = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(ReadParametersWithPrefix("report.ini", "Param."),
+    EXPECT_EQ(SettingsFile("report.ini").ValuesWithPrefix("Param."),
               (Pairs{{"FROM", "2026-01-01"}, {"TO", ""}, {"Q", "a=b \xc0"}}));
-    EXPECT_TRUE(ReadParametersWithPrefix("missing.ini", "Param.").empty());
+    EXPECT_TRUE(SettingsFile("missing.ini").ValuesWithPrefix("Param.").empty());
     EXPECT_EQ(ReadFileBytes("error.log"), "");
 }
 
