@@ -11,6 +11,7 @@
 #include "report/row_progress.h"
 #include "report/statement_parameters.h"
 #include "settings/log_file.h"
+#include "settings/run_settings.h"
 #include "settings/settings_file.h"
 #include "text/screen_text.h"
 #include "text/terminal_text.h"
@@ -28,16 +29,14 @@
 namespace {
 
 // Seconds; a missing, zero or negative value keeps the default.
-std::uint32_t ConnectTimeoutFromSetting(const std::string& value)
+std::uint32_t ConnectTimeoutFromSetting(int seconds)
 {
-    const int seconds = ReadSettingNumber(value);
     return seconds > 0 ? static_cast<std::uint32_t>(seconds) : kDefaultConnectTimeoutSeconds;
 }
 
 // Seconds; a missing, zero or negative value sets none.
-std::uint32_t ReadTimeoutFromSetting(const std::string& value)
+std::uint32_t ReadTimeoutFromSetting(int seconds)
 {
-    const int seconds = ReadSettingNumber(value);
     return seconds > 0 ? static_cast<std::uint32_t>(seconds) : 0;
 }
 
@@ -77,11 +76,12 @@ std::string ConnectionCharset(const std::string& configured, const std::string& 
 // The settings' Param.NAME lines as they stand, then the command line's values, typed in the
 // environment's encoding, in the report's charset over them. False, after a line in "error.log",
 // when a typed value has a character the report's charset lacks.
-bool CollectParameters(const std::string& settingsPath, const std::vector<std::pair<std::string, std::string>>& typed,
+bool CollectParameters(const std::vector<std::pair<std::string, std::string>>& settingsParameters,
+                       const std::vector<std::pair<std::string, std::string>>& typed,
                        const std::string& reportCharset, Parameters& parameters)
 {
     parameters.clear();
-    for (const auto& [name, value] : ReadParametersWithPrefix(settingsPath, "Param."))
+    for (const auto& [name, value] : settingsParameters)
         parameters[name] = value;
     for (const auto& [name, value] : typed)
     {
@@ -162,28 +162,24 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
         return outcome;
     }
 
+    const RunSettings settings = ReadRunSettings(m_settingsPath);
     // A PDF asked for on the command line is made whatever the settings say.
-    const PrintMethod method =
-        m_pdf ? PrintMethod::Pdf
-              : PrintMethodFromSetting(ReadSettingNumber(ReadParameter(m_settingsPath, "PrintMetod", false)));
-    const std::string headerTemplate = ReadParameter(m_settingsPath, "HeaderTemplate", false);
-    const std::string footerTemplate = ReadParameter(m_settingsPath, "FooterTemplate", false);
-    const std::string templatePath = ReadParameter(m_settingsPath, "TemplateFile", false);
-    const std::string caption = ReadParameter(m_settingsPath, "CaptionWindow", true);
+    const PrintMethod method = m_pdf ? PrintMethod::Pdf : PrintMethodFromSetting(settings.printMethod);
+    const std::string& templatePath = settings.templatePath;
 
     const std::string reportCharset = IsReadableFile(templatePath) ? TemplateCharset(templatePath) : std::string();
-    if (!CollectParameters(m_settingsPath, m_typedParameters, reportCharset, m_parameters))
+    if (!CollectParameters(settings.parameters, m_typedParameters, reportCharset, m_parameters))
         return outcome;
     // Both checks log what they find, so that one run names every fault of the template.
-    const bool given =
-        EveryUsedParameterGiven(templatePath, {headerTemplate, footerTemplate, caption}, m_parameters);
+    const bool given = EveryUsedParameterGiven(
+        templatePath, {settings.headerTemplate, settings.footerTemplate, settings.caption}, m_parameters);
     if (!NoParameterInsideStringOrComment(templatePath, m_parameters) || !given)
         return outcome;
     // The caption names windows and the print job, which show text, not markup.
     const auto asIs = [](const std::string& value) { return value; };
-    if (!shell.PreparePrinting(method, SubstituteParameters(caption, m_parameters, asIs),
-                               SubstituteParameters(headerTemplate, m_parameters, MarkupText),
-                               SubstituteParameters(footerTemplate, m_parameters, MarkupText), reportCharset,
+    if (!shell.PreparePrinting(method, SubstituteParameters(settings.caption, m_parameters, asIs),
+                               SubstituteParameters(settings.headerTemplate, m_parameters, MarkupText),
+                               SubstituteParameters(settings.footerTemplate, m_parameters, MarkupText), reportCharset,
                                templatePath))
         return outcome;
 
@@ -194,24 +190,24 @@ RunOutcome ReportRun::Run(int argc, wxChar** argv, RunShell& shell)
     }
 
     ConnectionOptions connection = m_connectionOptions;
-    connection.connectTimeoutSeconds = ConnectTimeoutFromSetting(ReadParameter(m_settingsPath, "ConnectTimeout", false));
-    connection.charset = ConnectionCharset(ReadParameter(m_settingsPath, "ConnectionCharset", false), reportCharset);
+    connection.connectTimeoutSeconds = ConnectTimeoutFromSetting(settings.connectTimeout);
+    connection.charset = ConnectionCharset(settings.connectionCharset, reportCharset);
     // Where a window shows the wait, the user decides how long a statement may take.
     if (shell.Unattended())
-        connection.readTimeoutSeconds = ReadTimeoutFromSetting(ReadParameter(m_settingsPath, "ReadTimeout", false));
+        connection.readTimeoutSeconds = ReadTimeoutFromSetting(settings.readTimeout);
     if (!m_connection.Connect(m_server, static_cast<std::uint32_t>(m_port), m_user, m_password, m_host, m_database,
                               connection))
         return outcome;
     m_connection.SetStatementWait(&shell.StatementWaiting());
 
-    // Read only now that the server has accepted the connection.
-    const std::string notCreateTempFile = ReadParameter(m_settingsPath, "NotCreateTempFile", false);
-    m_values = ReadParameter(m_settingsPath, "EscapeValues", false) == "1" ? ValueText::Escaped : ValueText::Markup;
-    const bool inMemory = method != PrintMethod::GenerateOnly && notCreateTempFile == "1";
+    m_values = settings.escapeValues ? ValueText::Escaped : ValueText::Markup;
+    const bool inMemory = method != PrintMethod::GenerateOnly && settings.notCreateTempFile;
     const ReportSource report = inMemory ? ReportSource::InMemory(ProcessToString(templatePath, shell))
                                          : ReportSource::InFile(ProcessToFile(templatePath, shell));
 
-    const bool output = HandOver(method, report, shell);
+    const ReportPageSetup pageSetup = PageSetupFromSettings(settings.paperSize, settings.orientation,
+                                                            settings.fitToWidth, settings.repeatCaptions);
+    const bool output = HandOver(method, report, pageSetup, shell);
 
     // The preview window lives on in the event loop, but never with the connection open.
     m_connection.SetStatementWait(nullptr);
@@ -283,11 +279,9 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
     return true;
 }
 
-bool ReportRun::HandOver(PrintMethod method, const ReportSource& report, RunShell& shell)
+bool ReportRun::HandOver(PrintMethod method, const ReportSource& report, const ReportPageSetup& pageSetup,
+                         RunShell& shell)
 {
-    const ReportPageSetup pageSetup = PageSetupFromSettings(
-        ReadParameter(m_settingsPath, "PaperSize", false), ReadParameter(m_settingsPath, "Orientation", false),
-        ReadParameter(m_settingsPath, "FitToWidth", false), ReadParameter(m_settingsPath, "RepeatCaptions", false));
     if (method != PrintMethod::Pdf)
         return shell.OutputReport(method, report, pageSetup, m_pdfPath);
     bool written = false;

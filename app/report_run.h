@@ -80,9 +80,10 @@ private:
     // is none; SIGTERM or SIGINT while it is written ends the process), or in memory.
     std::string ProcessToFile(const std::string& templatePath, RunShell& shell);
     std::string ProcessToString(const std::string& templatePath, RunShell& shell);
-    // Gives the finished report to the shell on the pages of the settings' page setup; a PDF is
-    // written with SIGTERM and SIGINT as stop requests, which end the run once it is given up.
-    bool HandOver(PrintMethod method, const ReportSource& report, RunShell& shell);
+    // Gives the finished report to the shell on the pages of pageSetup; a PDF is written with
+    // SIGTERM and SIGINT as stop requests, which end the run once it is given up.
+    bool HandOver(PrintMethod method, const ReportSource& report, const ReportPageSetup& pageSetup,
+                  RunShell& shell);
 
     wxCmdLineParser* m_parser = nullptr;
     DbConnection m_connection;

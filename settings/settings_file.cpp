@@ -1,7 +1,5 @@
 #include "settings/settings_file.h"
 
-#include "settings/log_file.h"
-
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -126,29 +124,6 @@ std::vector<std::pair<std::string, std::string>> SettingsFile::ValuesWithPrefix(
         return false;
     });
     return found;
-}
-
-std::string ReadParameter(const std::string& path, const std::string& key, bool logMisses)
-{
-    const SettingsFile file(path);
-    if (!file.Exists())
-    {
-        if (logMisses)
-            WriteLogLine("NOT EXISTS FILE " + path, kErrorLog);
-        return {};
-    }
-    std::string value;
-    if (file.Find(key, value))
-        return value;
-    if (logMisses)
-        WriteLogLine("NOT EXISTS PARAMETER " + key + " INTO FILE " + path, kErrorLog);
-    return {};
-}
-
-std::vector<std::pair<std::string, std::string>> ReadParametersWithPrefix(const std::string& path,
-                                                                          const std::string& prefix)
-{
-    return SettingsFile(path).ValuesWithPrefix(prefix);
 }
 
 int ReadSettingNumber(std::string_view value)

@@ -35,14 +35,6 @@ private:
     std::string m_content;
 };
 
-// The value of key in the settings file at path, as SettingsFile finds it. With logMisses, a
-// missing file or key becomes one line in "error.log".
-std::string ReadParameter(const std::string& path, const std::string& key, bool logMisses);
-
-// SettingsFile(path).ValuesWithPrefix(prefix).
-std::vector<std::pair<std::string, std::string>> ReadParametersWithPrefix(const std::string& path,
-                                                                          const std::string& prefix);
-
 // A setting's value read as a base-10 number the way strtol reads it in the C locale: blanks
 // skipped, an optional sign, the digits up to the first other byte. No digits give 0. Values
 // beyond the int range saturate, so that an overlong number cannot wrap into a small one.
