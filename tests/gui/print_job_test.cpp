@@ -336,4 +336,37 @@ TEST_F(PrinterDialogChoice, PicturesArePrintedAsInThePdf)
     }
 }
 
+// The report's charset is found in its own bytes, whether they are kept in memory or read from
+// the report file: "Ёрш" in each charset's bytes.
+TEST_F(PrinterDialogChoice, APdfDecodesTheReportInTheCharsetItDeclaresFromMemoryAndFromItsFile)
+{
+    const struct
+    {
+        const char* name;
+        std::string report;
+    } charsets[] = {
+        {"UTF-8 in the HTML5 form", "<html><head><meta charset=\"utf-8\"></head><body><p>\xd0\x81\xd1\x80\xd1\x88</p>"},
+        {"KOI8-R in the old form",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"></head>"
+         "<body><p>\xb3\xd2\xdb</p>"},
+        {"none: Windows-1251", "<html><body><p>\xa8\xf0\xf8</p>"},
+    };
+    for (const auto& row : charsets)
+        for (const bool inMemory : {true, false})
+        {
+            SCOPED_TRACE(std::string(row.name) + (inMemory ? ", from memory" : ", from the report file"));
+            TempWorkingFolder folder;
+            WriteFileBytes("report.html", row.report);
+            const std::string pdf = folder.path() + "/charset.pdf";
+            const ReportSource report =
+                inMemory ? ReportSource::InMemory(row.report) : ReportSource::InFile("report.html");
+            m_printing = CreatePrinting("Charset", "", "");
+            EXPECT_TRUE(OutputReport(m_printing, PrintMethod::Pdf, report, {}, pdf));
+            m_printing.reset();
+            const std::vector<std::string> texts = PdfPageTexts(pdf);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_NE(texts[0].find("\xd0\x81\xd1\x80\xd1\x88"), std::string::npos) << texts[0];
+        }
+}
+
 }  // namespace
