@@ -75,8 +75,8 @@ bool ReportPrintApp::OnInit()
 int ReportPrintApp::OnExit()
 {
     m_run.Forget();
-    // Here, with the windows gone, rather than with the application object, which the class
-    // library deletes only after it has cleaned up.
+    // Here, once the windows are gone: the class library deletes the application object only after
+    // it has freed its stock pens, brushes and fonts and its picture handlers (wxEntryCleanup).
     m_printing.reset();
     return 0;
 }
