@@ -94,8 +94,7 @@ std::unique_ptr<RowProgress> BatchApp::MakeRowProgress(const wxString&)
     return MakeTerminalProgress(stderr);
 }
 
-bool BatchApp::OutputReport(PrintMethod, const std::string&, const std::string&, const std::string&,
-                            const ReportPageSetup&, const std::string&)
+bool BatchApp::OutputReport(PrintMethod, const ReportSource&, const ReportPageSetup&, const std::string&)
 {
     return false;
 }

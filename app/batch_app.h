@@ -26,8 +26,7 @@ private:
     std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
     StatementWait& StatementWaiting() override { return m_statementWait; }
     bool Unattended() const override { return true; }
-    bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
-                      const std::string& reportText, const ReportPageSetup& pageSetup,
+    bool OutputReport(PrintMethod method, const ReportSource& report, const ReportPageSetup& pageSetup,
                       const std::string& pdfPath) override;
 
     ReportRun m_run;

@@ -55,6 +55,7 @@ void ShowMessagesInBoxes()
 
 }  // namespace
 
+ReportPrintApp::ReportPrintApp() = default;
 ReportPrintApp::~ReportPrintApp() = default;
 
 bool ReportPrintApp::OnInit()
@@ -74,6 +75,9 @@ bool ReportPrintApp::OnInit()
 int ReportPrintApp::OnExit()
 {
     m_run.ForgetOptionTexts();
+    // Here, once the windows are gone: wxWidgets deletes the application object only after
+    // it has freed its stock pens, brushes and fonts and its picture handlers (wxEntryCleanup).
+    m_printing.reset();
     return 0;
 }
 
@@ -143,10 +147,8 @@ StatementWait& ReportPrintApp::StatementWaiting()
     return m_statementWait;
 }
 
-bool ReportPrintApp::OutputReport(PrintMethod method, const std::string& notCreateTempFile,
-                                  const std::string& reportPath, const std::string& reportText,
+bool ReportPrintApp::OutputReport(PrintMethod method, const ReportSource& report,
                                   const ReportPageSetup& pageSetup, const std::string& pdfPath)
 {
-    return ::OutputReport(m_printing, method, notCreateTempFile, reportPath, reportText, pageSetup, pdfPath,
-                          [] { return InterruptionRequested(); });
+    return ::OutputReport(m_printing, method, report, pageSetup, pdfPath, [] { return InterruptionRequested(); });
 }

@@ -6,6 +6,8 @@
 #include "app/statement_wait_window.h"
 #include "app/terminal_progress.h"
 
+#include <memory>
+
 #include <wx/app.h>
 
 class ReportPrinting;
@@ -14,14 +16,15 @@ class wxProgressDialog;
 class ReportPrintApp : public wxApp, private RunShell
 {
 public:
-    ReportPrintApp() = default;
+    ReportPrintApp();
     ~ReportPrintApp() override;
 
     // Runs the run sequence once. True only when a preview window is open as it returns, so that
     // the event loop runs until the window is closed.
     bool OnInit() override;
 
-    // After the event loop: forgets the option texts, releases the parser, returns 0.
+    // After the event loop: forgets the option texts, releases the parser and the printing
+    // object, returns 0.
     int OnExit() override;
 
     // The process's exit status is the run's (see report_run.h), not the library's -1 for an
@@ -42,11 +45,10 @@ private:
     std::unique_ptr<RowProgress> MakeRowProgress(const wxString& title) override;
     StatementWait& StatementWaiting() override;
     bool Unattended() const override { return m_unattended; }
-    bool OutputReport(PrintMethod method, const std::string& notCreateTempFile, const std::string& reportPath,
-                      const std::string& reportText, const ReportPageSetup& pageSetup,
+    bool OutputReport(PrintMethod method, const ReportSource& report, const ReportPageSetup& pageSetup,
                       const std::string& pdfPath) override;
 
-    ReportPrinting* m_printing = nullptr;  // a wxHtmlEasyPrinting
+    std::unique_ptr<ReportPrinting> m_printing;  // a wxHtmlEasyPrinting
     // A PDF run shows no window at all, on a display too: its progress and messages go to stderr.
     bool m_unattended = false;
     UnwatchedStatementWait m_unwatchedWait;

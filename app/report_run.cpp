@@ -11,6 +11,7 @@
 #include "report/row_progress.h"
 #include "report/statement_parameters.h"
 #include "settings/log_file.h"
+#include "settings/run_settings.h"
 #include "settings/settings_file.h"
 #include "text/screen_text.h"
 #include "text/terminal_text.h"
@@ -28,16 +29,14 @@
 namespace {
 
 // Seconds; a missing, zero or negative value keeps the default.
-std::uint32_t ConnectTimeoutFromSetting(const std::string& value)
+std::uint32_t ConnectTimeoutFromSetting(int seconds)
 {
-    const int seconds = ReadSettingNumber(value);
     return seconds > 0 ? static_cast<std::uint32_t>(seconds) : kDefaultConnectTimeoutSeconds;
 }
 
 // Seconds; a missing, zero or negative value sets none.
-std::uint32_t ReadTimeoutFromSetting(const std::string& value)
+std::uint32_t ReadTimeoutFromSetting(int seconds)
 {
-    const int seconds = ReadSettingNumber(value);
     return seconds > 0 ? static_cast<std::uint32_t>(seconds) : 0;
 }
 
@@ -77,11 +76,12 @@ std::string ConnectionCharset(const std::string& configured, const std::string& 
 // The settings' Param.NAME lines as they stand, then the command line's values, typed in the
 // environment's encoding, in the report's charset over them. False, after a line in "error.log",
 // when a typed value has a character the report's charset lacks.
-bool CollectParameters(const std::string& settingsPath, const std::vector<std::pair<std::string, std::string>>& typed,
+bool CollectParameters(const std::vector<std::pair<std::string, std::string>>& settingsParameters,
+                       const std::vector<std::pair<std::string, std::string>>& typed,
                        const std::string& reportCharset, Parameters& parameters)
 {
     parameters.clear();
-    for (const auto& [name, value] : ReadParametersWithPrefix(settingsPath, "Param."))
+    for (const auto& [name, value] : settingsParameters)
         parameters[name] = value;
     for (const auto& [name, value] : typed)
     {
@@ -162,28 +162,24 @@ RunOutcome ReportRun::MakeAndOutputReport(int argc, wxChar** argv, RunShell& she
         return outcome;
     }
 
+    const RunSettings settings = ReadRunSettings(m_settingsPath);
     // A PDF asked for on the command line is made whatever the settings say.
-    const PrintMethod method =
-        m_pdf ? PrintMethod::Pdf
-              : PrintMethodFromSetting(ReadSettingNumber(ReadParameter(m_settingsPath, "PrintMetod", false)));
-    const std::string headerTemplate = ReadParameter(m_settingsPath, "HeaderTemplate", false);
-    const std::string footerTemplate = ReadParameter(m_settingsPath, "FooterTemplate", false);
-    const std::string templatePath = ReadParameter(m_settingsPath, "TemplateFile", false);
-    const std::string caption = ReadParameter(m_settingsPath, "CaptionWindow", true);
+    const PrintMethod method = m_pdf ? PrintMethod::Pdf : PrintMethodFromSetting(settings.printMethod);
+    const std::string& templatePath = settings.templatePath;
 
     const std::string reportCharset = IsReadableFile(templatePath) ? TemplateCharset(templatePath) : std::string();
-    if (!CollectParameters(m_settingsPath, m_typedParameters, reportCharset, m_parameters))
+    if (!CollectParameters(settings.parameters, m_typedParameters, reportCharset, m_parameters))
         return outcome;
     // Both checks log what they find, so that one run names every fault of the template.
-    const bool given =
-        EveryUsedParameterGiven(templatePath, {headerTemplate, footerTemplate, caption}, m_parameters);
+    const bool given = EveryUsedParameterGiven(
+        templatePath, {settings.headerTemplate, settings.footerTemplate, settings.caption}, m_parameters);
     if (!NoParameterInsideStringOrComment(templatePath, m_parameters) || !given)
         return outcome;
     // The caption names windows and the print job, which show text, not markup.
     const auto asIs = [](const std::string& value) { return value; };
-    if (!shell.PreparePrinting(method, SubstituteParameters(caption, m_parameters, asIs),
-                               SubstituteParameters(headerTemplate, m_parameters, MarkupText),
-                               SubstituteParameters(footerTemplate, m_parameters, MarkupText), reportCharset,
+    if (!shell.PreparePrinting(method, SubstituteParameters(settings.caption, m_parameters, asIs),
+                               SubstituteParameters(settings.headerTemplate, m_parameters, MarkupText),
+                               SubstituteParameters(settings.footerTemplate, m_parameters, MarkupText), reportCharset,
                                templatePath))
         return outcome;
 
@@ -194,34 +190,31 @@ RunOutcome ReportRun::MakeAndOutputReport(int argc, wxChar** argv, RunShell& she
     }
 
     ConnectionOptions connection = m_connectionOptions;
-    connection.connectTimeoutSeconds = ConnectTimeoutFromSetting(ReadParameter(m_settingsPath, "ConnectTimeout", false));
-    connection.charset = ConnectionCharset(ReadParameter(m_settingsPath, "ConnectionCharset", false), reportCharset);
+    connection.connectTimeoutSeconds = ConnectTimeoutFromSetting(settings.connectTimeout);
+    connection.charset = ConnectionCharset(settings.connectionCharset, reportCharset);
     // Where a window shows the wait, the user decides how long a statement may take.
     if (shell.Unattended())
-        connection.readTimeoutSeconds = ReadTimeoutFromSetting(ReadParameter(m_settingsPath, "ReadTimeout", false));
+        connection.readTimeoutSeconds = ReadTimeoutFromSetting(settings.readTimeout);
     if (!m_connection.Connect(m_server, static_cast<std::uint32_t>(m_port), m_user, m_password, m_host, m_database,
                               connection))
         return outcome;
     m_connection.SetStatementWait(&shell.StatementWaiting());
 
-    // Read only now that the server has accepted the connection.
-    const std::string notCreateTempFile = ReadParameter(m_settingsPath, "NotCreateTempFile", false);
-    m_values = ReadParameter(m_settingsPath, "EscapeValues", false) == "1" ? ValueText::Escaped : ValueText::Markup;
-    std::string reportPath;
-    const bool inMemory = method != PrintMethod::GenerateOnly && notCreateTempFile == "1";
-    if (inMemory)
-        m_reportText = ProcessToString(templatePath, shell);
-    else
-        reportPath = ProcessToFile(templatePath, shell);
+    m_values = settings.escapeValues ? ValueText::Escaped : ValueText::Markup;
+    const bool inMemory = method != PrintMethod::GenerateOnly && settings.notCreateTempFile;
+    const ReportSource report = inMemory ? ReportSource::InMemory(ProcessToString(templatePath, shell))
+                                         : ReportSource::InFile(ProcessToFile(templatePath, shell));
 
-    const bool output = OutputFinishedReport(method, notCreateTempFile, reportPath, shell);
+    const ReportPageSetup pageSetup = PageSetupFromSettings(settings.paperSize, settings.orientation,
+                                                            settings.fitToWidth, settings.repeatCaptions);
+    const bool output = OutputFinishedReport(method, report, pageSetup, shell);
 
     // The preview window lives on in the event loop, but never with the connection open.
     m_connection.SetStatementWait(nullptr);
     const bool refused = m_connection.RefusedStatements() > 0;
     m_connection.Close();
 
-    const bool done = method == PrintMethod::GenerateOnly ? !reportPath.empty() : output;
+    const bool done = method == PrintMethod::GenerateOnly ? !report.path.empty() : output;
     if (done)
         outcome.exitStatus = refused ? kRunIncomplete : kRunSucceeded;
     // After a direct print no window of the program is left, so the run ends whatever happened.
@@ -238,7 +231,6 @@ void ReportRun::ForgetOptionTexts()
     m_database.clear();
     m_settingsPath.clear();
     m_pdfPath.clear();
-    m_reportText.clear();
     delete m_parser;
     m_parser = nullptr;
 }
@@ -287,20 +279,17 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
     return true;
 }
 
-bool ReportRun::OutputFinishedReport(PrintMethod method, const std::string& notCreateTempFile,
-                                     const std::string& reportPath, RunShell& shell)
+bool ReportRun::OutputFinishedReport(PrintMethod method, const ReportSource& report,
+                                     const ReportPageSetup& pageSetup, RunShell& shell)
 {
-    const ReportPageSetup pageSetup = PageSetupFromSettings(
-        ReadParameter(m_settingsPath, "PaperSize", false), ReadParameter(m_settingsPath, "Orientation", false),
-        ReadParameter(m_settingsPath, "FitToWidth", false), ReadParameter(m_settingsPath, "RepeatCaptions", false));
     if (method != PrintMethod::Pdf)
-        return shell.OutputReport(method, notCreateTempFile, reportPath, m_reportText, pageSetup, m_pdfPath);
+        return shell.OutputReport(method, report, pageSetup, m_pdfPath);
     bool written = false;
     {
         // As while the report file is written: SIGTERM and SIGINT stop the PDF between two pages,
         // and a file-size limit fails its write instead of killing the run mid-file.
         const ReportFileSignals signals;
-        written = shell.OutputReport(method, notCreateTempFile, reportPath, m_reportText, pageSetup, m_pdfPath);
+        written = shell.OutputReport(method, report, pageSetup, m_pdfPath);
     }
     if (InterruptionRequested())
     {

@@ -12,6 +12,7 @@
 
 #include <wx/string.h>
 
+struct ReportSource;
 class RowProgress;
 class StatementWait;
 class wxCmdLineParser;
@@ -46,9 +47,8 @@ public:
     // True when a preview window is open, the report went out to the printer or its PDF file
     // (pdfPath, with the Pdf method) is complete; GenerateOnly only releases what PreparePrinting
     // made. A PDF stops between pages once a stop is requested (report/interruption.h).
-    virtual bool OutputReport(PrintMethod method, const std::string& notCreateTempFile,
-                              const std::string& reportPath, const std::string& reportText,
-                              const ReportPageSetup& pageSetup, const std::string& pdfPath) = 0;
+    virtual bool OutputReport(PrintMethod method, const ReportSource& report, const ReportPageSetup& pageSetup,
+                              const std::string& pdfPath) = 0;
 };
 
 struct RunOutcome
@@ -80,10 +80,10 @@ private:
     // is none; SIGTERM or SIGINT while it is written ends the process), or in memory.
     std::string ProcessToFile(const std::string& templatePath, RunShell& shell);
     std::string ProcessToString(const std::string& templatePath, RunShell& shell);
-    // Gives the finished report to the shell on the pages of the settings' page setup; a PDF is
-    // written with SIGTERM and SIGINT as stop requests, which end the run once it is given up.
-    bool OutputFinishedReport(PrintMethod method, const std::string& notCreateTempFile,
-                              const std::string& reportPath, RunShell& shell);
+    // Gives the finished report to the shell on the pages of pageSetup; a PDF is written with
+    // SIGTERM and SIGINT as stop requests, which end the run once it is given up.
+    bool OutputFinishedReport(PrintMethod method, const ReportSource& report, const ReportPageSetup& pageSetup,
+                              RunShell& shell);
 
     wxCmdLineParser* m_parser = nullptr;
     DbConnection m_connection;
@@ -93,7 +93,6 @@ private:
     std::string m_host;
     std::string m_database;
     std::string m_settingsPath;
-    std::string m_reportText;
     int m_port = 0;
     bool m_pdf = false;
     std::string m_pdfPath;

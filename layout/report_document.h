@@ -3,8 +3,23 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <wx/string.h>
+
+// The finished report as the run hands it to preview, print and PDF: its bytes, kept in memory,
+// or the path (bytes) of the report file that holds them.
+struct ReportSource
+{
+    enum class Kind { Memory, File };
+
+    static ReportSource InMemory(std::string bytes) { return {Kind::Memory, std::move(bytes), {}}; }
+    static ReportSource InFile(std::string path) { return {Kind::File, {}, std::move(path)}; }
+
+    Kind kind = Kind::File;
+    std::string bytes;  // Kind::Memory
+    std::string path;   // Kind::File
+};
 
 // The charset that the document declares itself before its body, in either form of <meta>:
 // charset="..." or http-equiv="Content-Type" content="...; charset=...". Empty when none.

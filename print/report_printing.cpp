@@ -14,11 +14,9 @@
 #include <fstream>
 #include <iterator>
 
-#include <wx/filesys.h>
 #include <wx/gtk/print.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
-#include <wx/stream.h>
 
 namespace {
 
@@ -28,31 +26,18 @@ GtkPrintOperation* RunningJob(wxPrintData& data)
     return native ? native->GetPrintJob() : nullptr;
 }
 
-// The whole document as bytes; empty, with the library's error-log line, when it cannot be read.
-std::string ReadDocument(const wxString& location)
+// The whole report as bytes; empty, with the library's error-log line, when its file cannot be read.
+std::string ReadReport(const ReportSource& report)
 {
-    const std::string path = BytesFromWxString(location);
-    if (IsExistingFile(path))
+    if (report.kind == ReportSource::Kind::Memory)
+        return report.bytes;
+    if (IsExistingFile(report.path))
     {
-        std::ifstream file(path, std::ios::binary);
+        std::ifstream file(report.path, std::ios::binary);
         if (file)
             return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-    else
-    {
-        wxFileSystem files;
-        std::unique_ptr<wxFSFile> opened(files.OpenFile(location));
-        if (opened && opened->GetStream())
-        {
-            std::string bytes;
-            char block[65536];
-            wxInputStream& stream = *opened->GetStream();
-            while (stream.Read(block, sizeof block).LastRead() > 0)
-                bytes.append(block, stream.LastRead());
-            return bytes;
-        }
-    }
-    wxLogError(location + wxGetTranslation(": file does not exist!"));
+    wxLogError(BytesAsWxString(report.path) + wxGetTranslation(": file does not exist!"));
     return {};
 }
 
@@ -73,9 +58,9 @@ extern "C" gboolean CountAllPages(GtkPrintOperation* operation, GtkPrintContext*
 
 // The report's bytes as every printout of them lays them out, with one line in "error.log" when
 // tags were dropped.
-std::shared_ptr<const std::string> LoadReport(const wxString& location)
+std::shared_ptr<const std::string> LoadReport(const ReportSource& report)
 {
-    return std::make_shared<const std::string>(BoundReport(ReadDocument(location)));
+    return std::make_shared<const std::string>(BoundReport(ReadReport(report)));
 }
 
 }  // namespace
@@ -189,12 +174,12 @@ void ReportPrinting::CancelRunningJob()
         gtk_print_operation_cancel(job);
 }
 
-bool ReportPrinting::PreviewDocument(const wxString& location)
+bool ReportPrinting::PreviewDocument(const ReportSource& report)
 {
     // Both printouts lay out the same bytes, kept once.
-    const auto report = LoadReport(location);
-    ReportPrintout* shown = CreateReportPrintout(report);
-    ReportPrintout* printed = CreateReportPrintout(report);
+    const auto bytes = LoadReport(report);
+    ReportPrintout* shown = CreateReportPrintout(bytes);
+    ReportPrintout* printed = CreateReportPrintout(bytes);
     wxPrintDialogData data(*GetPrintData());
     auto* preview = new wxPrintPreview(shown, printed, &data);
     if (!preview->IsOk())
@@ -210,9 +195,9 @@ bool ReportPrinting::PreviewDocument(const wxString& location)
     return true;
 }
 
-bool ReportPrinting::PrintDocument(const wxString& location)
+bool ReportPrinting::PrintDocument(const ReportSource& report)
 {
-    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(LoadReport(location)));
+    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(LoadReport(report)));
     wxPrintDialogData data(*GetPrintData());
     wxPrinter printer(&data);
     if (!printer.Print(nullptr, printout.get(), true) || printout->Failed())
@@ -221,10 +206,10 @@ bool ReportPrinting::PrintDocument(const wxString& location)
     return true;
 }
 
-bool ReportPrinting::WriteDocumentPdf(const wxString& location, const std::string& pdfPath,
+bool ReportPrinting::WriteDocumentPdf(const ReportSource& report, const std::string& pdfPath,
                                       const std::function<bool()>& stopRequested)
 {
-    ReportPrintout* printout = CreateReportPrintout(LoadReport(location));
+    ReportPrintout* printout = CreateReportPrintout(LoadReport(report));
     std::unique_ptr<ReportPrintout> owned(printout);
     printout->SetUnattended();
     const PdfOutcome outcome = WritePdf(*printout, *GetPrintData(), pdfPath, GetName(), stopRequested);

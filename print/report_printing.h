@@ -12,6 +12,7 @@
 #include <wx/html/htmprint.h>
 
 class PageImages;
+struct ReportSource;
 class wxPrintout;
 
 class ReportPrinting : public wxHtmlEasyPrinting
@@ -30,16 +31,15 @@ public:
     // the system's default paper and portrait unless the setup names others.
     void SetPageSetup(const ReportPageSetup& setup);
 
-    // The location is a local file or any location of the file system's handlers ("memory:...").
-    // Both read the whole document before they return.
+    // Each reads the whole report before it returns.
     // True when the preview window is open; false when no printer lets a preview be set up.
-    bool PreviewDocument(const wxString& location);
+    bool PreviewDocument(const ReportSource& report);
     // True only when the printer dialog was confirmed and every page went out.
-    bool PrintDocument(const wxString& location);
+    bool PrintDocument(const ReportSource& report);
     // The pages, as printing them would make them, in the PDF file pdfPath (bytes of a path),
     // without a window or dialog. True once the file is complete under its name; on failure
     // "Not write file <pdfPath>" goes to "error.log", and path is left as it was.
-    bool WriteDocumentPdf(const wxString& location, const std::string& pdfPath,
+    bool WriteDocumentPdf(const ReportSource& report, const std::string& pdfPath,
                           const std::function<bool()>& stopRequested);
 
     // True once a printout could not be laid out for want of memory: a preview then closes

@@ -1,7 +1,5 @@
 #include "settings/settings_file.h"
 
-#include "settings/log_file.h"
-
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -72,16 +70,6 @@ bool FindSettingLine(std::string_view text, Take take)
     return false;
 }
 
-bool FindSettingValue(std::string_view text, std::string_view key, std::string& value)
-{
-    return FindSettingLine(text, [&](std::string_view name, std::string_view found) {
-        if (key.empty() || name != key)
-            return false;
-        value.assign(found);
-        return true;
-    });
-}
-
 // Editors that save UTF-8 may put a byte order mark in front of the first key.
 std::string_view WithoutByteOrderMark(const std::string& content)
 {
@@ -97,31 +85,33 @@ bool IsExistingFile(const std::string& path)
     return !HoldsZeroByte(path) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string ReadParameter(const std::string& path, const std::string& key, bool logMisses)
+SettingsFile::SettingsFile(const std::string& path) : m_exists(IsExistingFile(path))
 {
-    if (!IsExistingFile(path))
-    {
-        if (logMisses)
-            WriteLogLine("NOT EXISTS FILE " + path, kErrorLog);
-        return {};
-    }
-    std::string content;
-    std::string value;
-    if (ReadWholeFile(path, content) && FindSettingValue(WithoutByteOrderMark(content), key, value))
-        return value;
-    if (logMisses)
-        WriteLogLine("NOT EXISTS PARAMETER " + key + " INTO FILE " + path, kErrorLog);
-    return {};
+    if (!m_exists || !ReadWholeFile(path, m_content))
+        m_content.clear();
 }
 
-std::vector<std::pair<std::string, std::string>> ReadParametersWithPrefix(const std::string& path,
-                                                                          const std::string& prefix)
+bool SettingsFile::Find(std::string_view key, std::string& value) const
+{
+    return FindSettingLine(WithoutByteOrderMark(m_content), [&](std::string_view name, std::string_view found) {
+        if (key.empty() || name != key)
+            return false;
+        value.assign(found);
+        return true;
+    });
+}
+
+std::string SettingsFile::Value(std::string_view key) const
+{
+    std::string value;
+    Find(key, value);
+    return value;
+}
+
+std::vector<std::pair<std::string, std::string>> SettingsFile::ValuesWithPrefix(std::string_view prefix) const
 {
     std::vector<std::pair<std::string, std::string>> found;
-    std::string content;
-    if (!IsExistingFile(path) || !ReadWholeFile(path, content))
-        return found;
-    FindSettingLine(WithoutByteOrderMark(content), [&](std::string_view name, std::string_view value) {
+    FindSettingLine(WithoutByteOrderMark(m_content), [&](std::string_view name, std::string_view value) {
         if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
         {
             const std::string key(name.substr(prefix.size()));

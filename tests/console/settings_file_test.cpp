@@ -1,4 +1,5 @@
 #include "settings/log_file.h"
+#include "settings/run_settings.h"
 #include "settings/settings_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
@@ -8,6 +9,7 @@
 
 #include <climits>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -22,7 +24,7 @@ struct LookupCase
     std::string expected;
 };
 
-TEST(ReadParameter, FollowsTheLineRules)
+TEST(SettingsFile, FollowsTheLineRules)
 {
     const LookupCase cases[] = {
         {"line feeds", "PrintMetod=1\nTemplateFile=t.html\n", "TemplateFile", "t.html"},
@@ -55,37 +57,35 @@ TEST(ReadParameter, FollowsTheLineRules)
     {
         SCOPED_TRACE(row.name);
         WriteFileBytes("report.ini", row.content);
-        EXPECT_EQ(ReadParameter("report.ini", row.key, false), row.expected);
+        EXPECT_EQ(SettingsFile("report.ini").Value(row.key), row.expected);
     }
 }
 
-TEST(ReadParameter, ReadsAKeyAfterATenMegabyteLine)
+TEST(SettingsFile, ReadsAKeyAfterATenMegabyteLine)
 {
     TempWorkingFolder folder;
     const std::string longValue(size_t{10} * 1024 * 1024, 'v');
     WriteFileBytes("report.ini", "HeaderTemplate=" + longValue + "\r\nCaptionWindow=c\r\n");
-    EXPECT_EQ(ReadParameter("report.ini", "HeaderTemplate", false), longValue);
-    EXPECT_EQ(ReadParameter("report.ini", "CaptionWindow", false), "c");
+    const SettingsFile file("report.ini");
+    EXPECT_EQ(file.Value("HeaderTemplate"), longValue);
+    EXPECT_EQ(file.Value("CaptionWindow"), "c");
 }
 
 struct LoggingCase
 {
     const char* name;
     std::string path;
-    bool logMisses;
     std::vector<std::string> expectedLines;
 };
 
-TEST(ReadParameter, LogsOnlyMissesThatAreAskedFor)
+TEST(ReadRunSettings, LogsOnlyAMissingCaption)
 {
     const LoggingCase cases[] = {
-        {"key found with a value", "report.ini", true, {}},
-        {"missing key, not logged", "missing-key.ini", false, {}},
-        {"missing key, logged", "missing-key.ini", true, {"NOT EXISTS PARAMETER CaptionWindow INTO FILE missing-key.ini"}},
-        {"missing file, logged", "ini//absent.ini", true, {"NOT EXISTS FILE ini//absent.ini"}},
-        {"missing file, not logged", "absent.ini", false, {}},
-        {"a folder counts as a missing file", "folder.ini", true, {"NOT EXISTS FILE folder.ini"}},
-        {"empty file", "empty.ini", true, {"NOT EXISTS PARAMETER CaptionWindow INTO FILE empty.ini"}},
+        {"the caption found, every other key missing", "report.ini", {}},
+        {"missing caption", "missing-key.ini", {"NOT EXISTS PARAMETER CaptionWindow INTO FILE missing-key.ini"}},
+        {"missing file", "ini//absent.ini", {"NOT EXISTS FILE ini//absent.ini"}},
+        {"a folder counts as a missing file", "folder.ini", {"NOT EXISTS FILE folder.ini"}},
+        {"empty file", "empty.ini", {"NOT EXISTS PARAMETER CaptionWindow INTO FILE empty.ini"}},
     };
     TempWorkingFolder folder;
     WriteFileBytes("report.ini", "CaptionWindow=\r\n");
@@ -96,34 +96,89 @@ TEST(ReadParameter, LogsOnlyMissesThatAreAskedFor)
     {
         SCOPED_TRACE(row.name);
         ::unlink("error.log");
-        EXPECT_EQ(ReadParameter(row.path, "CaptionWindow", row.logMisses), "");
+        EXPECT_EQ(ReadRunSettings(row.path).caption, "");
         ExpectLogEntries("error.log", row.expectedLines);
     }
 }
 
-TEST(ReadParameter, AnUnreadableFileReadsAsEmptyAndLogsTheMissingKey)
+TEST(ReadRunSettings, AnUnreadableFileReadsAsEmptyAndLogsTheMissingCaption)
 {
     TempWorkingFolder folder;
     ::chmod(folder.path().c_str(), 0777);
-    WriteFileBytes("locked.ini", "CaptionWindow=secret\n");
+    WriteFileBytes("locked.ini", "CaptionWindow=secret\nTemplateFile=t.html\n");
     ::chmod("locked.ini", 0);
     const std::string result = RunInChild([] {
-        const std::string value = ReadParameter("locked.ini", "CaptionWindow", true);
-        return value + "|" + ReadFileBytes("error.log");
+        const RunSettings settings = ReadRunSettings("locked.ini");
+        return settings.caption + settings.templatePath + "|" + ReadFileBytes("error.log");
     }, true);
     ASSERT_EQ(result.substr(0, 1), "|");
     EXPECT_TRUE(IsLogEntry(result.substr(1, result.size() - 2), "NOT EXISTS PARAMETER CaptionWindow INTO FILE locked.ini")) << result;
 }
 
-TEST(ReadParametersWithPrefix, TakesEveryKeyOfThePrefixOnceInOrder)
+auto Fields(const RunSettings& settings)
+{
+    return std::tie(settings.printMethod, settings.connectTimeout, settings.readTimeout, settings.notCreateTempFile,
+                    settings.escapeValues, settings.templatePath, settings.caption, settings.headerTemplate,
+                    settings.footerTemplate, settings.connectionCharset, settings.paperSize, settings.orientation,
+                    settings.fitToWidth, settings.repeatCaptions, settings.parameters);
+}
+
+TEST(ReadRunSettings, TakesEveryKeyOfARun)
+{
+    RunSettings all;
+    all.printMethod = 1;
+    all.connectTimeout = 5;
+    all.readTimeout = -1;
+    all.notCreateTempFile = true;
+    all.escapeValues = true;
+    all.templatePath = "t.html";
+    all.caption = "\xce\xf1\xf2\xe0\xf2\xea\xe8 ${N}";
+    all.headerTemplate = "<b>@PAGENUM@</b>";
+    all.footerTemplate = " f ";
+    all.connectionCharset = "koi8r";
+    all.paperSize = "A5";
+    all.orientation = "Landscape";
+    all.fitToWidth = "1";
+    all.repeatCaptions = "0";
+    all.parameters = {{"N", "7"}, {"M", ""}};
+    RunSettings offFlags;
+    offFlags.printMethod = 2;
+    const struct
+    {
+        const char* name;
+        std::string content;
+        RunSettings expected;
+    } cases[] = {
+        {"every key",
+         "PrintMetod=1\r\nConnectTimeout= +5\r\nReadTimeout=-1\r\nNotCreateTempFile=1\r\nEscapeValues=1\r\n"
+         "TemplateFile=t.html\r\nCaptionWindow=\xce\xf1\xf2\xe0\xf2\xea\xe8 ${N}\r\n"
+         "HeaderTemplate=<b>@PAGENUM@</b>\r\nFooterTemplate= f \r\nConnectionCharset=koi8r\r\n"
+         "PaperSize=A5\r\nOrientation=Landscape\r\nFitToWidth=1\r\nRepeatCaptions=0\r\n"
+         "Param.N=7\r\nParam.M=\r\nParam.N=8\r\n",
+         all},
+        {"no key", "", {}},
+        // The flags are on for exactly "1", as the page setup's are; a number ends at its first other byte.
+        {"flags other than 1 and numbers with more", "PrintMetod=2abc\nNotCreateTempFile=1 \nEscapeValues=yes\n",
+         offFlags},
+    };
+    TempWorkingFolder folder;
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        WriteFileBytes("report.ini", row.content);
+        EXPECT_EQ(Fields(ReadRunSettings("report.ini")), Fields(row.expected));
+    }
+}
+
+TEST(SettingsFile, TakesEveryKeyOfAPrefixOnceInOrder)
 {
     TempWorkingFolder folder;
     WriteFileBytes("report.ini", "\xef\xbb\xbfParam.FROM=2026-01-01\r\nPrintMetod=2\r\nParam.TO=\r\n"
                                  "Param.FROM=ignored\nparam.X=case\nParam.=no name\nParam.Q=a=b \xc0\n");
     using Pairs = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(ReadParametersWithPrefix("report.ini", "Param."),
+    EXPECT_EQ(SettingsFile("report.ini").ValuesWithPrefix("Param."),
               (Pairs{{"FROM", "2026-01-01"}, {"TO", ""}, {"Q", "a=b \xc0"}}));
-    EXPECT_TRUE(ReadParametersWithPrefix("missing.ini", "Param.").empty());
+    EXPECT_TRUE(SettingsFile("missing.ini").ValuesWithPrefix("Param.").empty());
     EXPECT_EQ(ReadFileBytes("error.log"), "");
 }
 

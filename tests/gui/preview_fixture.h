@@ -2,10 +2,13 @@
 // loop to run while they wait for a window, a page or a file, and no preview left open after.
 #pragma once
 
+#include "print/report_printing.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <wx/evtloop.h>
 
@@ -25,4 +28,7 @@ protected:
 
     wxEventLoop m_loop;
     wxEventLoopActivator m_active{&m_loop};
+    // A test's printing object, which outlives the windows that TearDown closes, as the program's
+    // outlives its preview: those windows' printouts call back into it.
+    std::unique_ptr<ReportPrinting> m_printing;
 };

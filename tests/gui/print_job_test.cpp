@@ -3,6 +3,7 @@
 // reads back. The dialog is answered through the modal-dialog hook and GTK's own API.
 #include "print/print_texts.h"
 #include "print/printing.h"
+#include "print/report_document.h"
 #include "print/report_printing.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/pdf_text.h"
@@ -186,9 +187,9 @@ TEST_F(PrinterDialogChoice, ADirectPrintPrintsExactlyThePagesAndCopiesChosen)
         TempWorkingFolder folder;
         const std::string pdf = folder.path() + "/chosen.pdf";
         PrintToFile answer(pdf, row.choice);
-        ReportPrinting* printing = CreatePrinting("Pages", "", "");
-        EXPECT_TRUE(OutputReport(printing, PrintMethod::Print, "1", "", ReportOfPages(kPages)));
-        delete printing;
+        m_printing = CreatePrinting("Pages", "", "");
+        EXPECT_TRUE(OutputReport(m_printing, PrintMethod::Print, ReportSource::InMemory(ReportOfPages(kPages))));
+        m_printing.reset();
         EXPECT_EQ(answer.dialogs, 1);
         EXPECT_EQ(answer.otherDialogs, 0);
         std::vector<int> sheets = SheetsOnceWritten(pdf, row.sheets.size());
@@ -204,8 +205,8 @@ TEST_F(PrinterDialogChoice, ThePreviewsPrintButtonPrintsExactlyThePagesChosen)
         SCOPED_TRACE(row.name);
         TempWorkingFolder folder;
         const std::string pdf = folder.path() + "/chosen.pdf";
-        ReportPrinting* printing = CreatePrinting("Pages", "", "");
-        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(kPages)));
+        m_printing = CreatePrinting("Pages", "", "");
+        ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(ReportOfPages(kPages))));
         wxPreviewFrame* frame = OpenPreview();
         ASSERT_NE(frame, nullptr);
         {
@@ -219,7 +220,7 @@ TEST_F(PrinterDialogChoice, ThePreviewsPrintButtonPrintsExactlyThePagesChosen)
         EXPECT_EQ(sheets, row.sheets);
         frame->Close(true);
         Pump([] { return OpenPreview() == nullptr; });
-        delete printing;
+        m_printing.reset();
     }
 }
 
@@ -254,11 +255,11 @@ TEST_F(PrinterDialogChoice, AReportTooWideForThePaperIsAskedAboutOrFitted)
         const std::string pdf = folder.path() + "/wide.pdf";
         PrintToFile answer(pdf, {});
         answer.questionAnswer = row.answer;
-        ReportPrinting* printing = CreatePrinting("Wide", "", "");
+        m_printing = CreatePrinting("Wide", "", "");
         ReportPageSetup setup;
         setup.fitToWidth = row.fitToWidth;
-        EXPECT_EQ(OutputReport(printing, PrintMethod::Print, "1", "", WideTable(), setup), row.printed);
-        delete printing;
+        EXPECT_EQ(OutputReport(m_printing, PrintMethod::Print, ReportSource::InMemory(WideTable()), setup), row.printed);
+        m_printing.reset();
         EXPECT_EQ(answer.questions, row.questions);
         if (row.questions > 0)
         {
@@ -293,9 +294,9 @@ TEST_F(PrinterDialogChoice, CellBackgroundsStayInTheirCellsOnPaper)
         TempWorkingFolder folder;
         const std::string pdf = folder.path() + "/coloured.pdf";
         PrintToFile answer(pdf, {});
-        ReportPrinting* printing = CreatePrinting("Coloured", "", "");
-        EXPECT_TRUE(OutputReport(printing, method, "1", "", kColouredCells, {}, pdf));
-        delete printing;
+        m_printing = CreatePrinting("Coloured", "", "");
+        EXPECT_TRUE(OutputReport(m_printing, method, ReportSource::InMemory(kColouredCells), {}, pdf));
+        m_printing.reset();
         SheetsOnceWritten(pdf, 1);
         const std::vector<std::string> texts = PdfPageTexts(pdf);
         ASSERT_EQ(texts.size(), 1u);
@@ -321,18 +322,51 @@ TEST_F(PrinterDialogChoice, PicturesArePrintedAsInThePdf)
         WriteFileBytes("templates/broken.png", "garbage, not a picture\n");
         const std::string pdf = folder.path() + "/pictures.pdf";
         PrintToFile answer(pdf, {});
-        ReportPrinting* printing =
-            CreatePrinting("Pictures", "<img src=\"sign.gif\"> Header", "", "", "templates/report.html");
-        EXPECT_TRUE(OutputReport(printing, method, "1", "",
-                                 "<p>Pictures</p><img src=\"logo.png\"><img src=\"photo.jpg\"><img src=\"broken.png\">"
-                                 "<img src=\"sign.gif\"><img src=\"stamp.bmp\">",
+        m_printing = CreatePrinting("Pictures", "<img src=\"sign.gif\"> Header", "", "", "templates/report.html");
+        EXPECT_TRUE(OutputReport(m_printing, method,
+                                 ReportSource::InMemory("<p>Pictures</p><img src=\"logo.png\"><img src=\"photo.jpg\">"
+                                                        "<img src=\"broken.png\"><img src=\"sign.gif\">"
+                                                        "<img src=\"stamp.bmp\">"),
                                  {}, pdf));
-        delete printing;
+        m_printing.reset();
         EXPECT_EQ(answer.otherDialogs, 0);
         SheetsOnceWritten(pdf, 1);
         EXPECT_EQ(PdfImageSizes(pdf), (std::vector<std::string>{"50x30", "60x40", "60x40", "70x50", "80x60"}));
         ExpectLogEntries("error.log", {"Not load image broken.png"});
     }
+}
+
+// The report's charset is found in its own bytes, whether they are kept in memory or read from
+// the report file: "Ёрш" in each charset's bytes.
+TEST_F(PrinterDialogChoice, APdfDecodesTheReportInTheCharsetItDeclaresFromMemoryAndFromItsFile)
+{
+    const struct
+    {
+        const char* name;
+        std::string report;
+    } charsets[] = {
+        {"UTF-8 in the HTML5 form", "<html><head><meta charset=\"utf-8\"></head><body><p>\xd0\x81\xd1\x80\xd1\x88</p>"},
+        {"KOI8-R in the old form",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"></head>"
+         "<body><p>\xb3\xd2\xdb</p>"},
+        {"none: Windows-1251", "<html><body><p>\xa8\xf0\xf8</p>"},
+    };
+    for (const auto& row : charsets)
+        for (const bool inMemory : {true, false})
+        {
+            SCOPED_TRACE(std::string(row.name) + (inMemory ? ", from memory" : ", from the report file"));
+            TempWorkingFolder folder;
+            WriteFileBytes("report.html", row.report);
+            const std::string pdf = folder.path() + "/charset.pdf";
+            const ReportSource report =
+                inMemory ? ReportSource::InMemory(row.report) : ReportSource::InFile("report.html");
+            m_printing = CreatePrinting("Charset", "", "");
+            EXPECT_TRUE(OutputReport(m_printing, PrintMethod::Pdf, report, {}, pdf));
+            m_printing.reset();
+            const std::vector<std::string> texts = PdfPageTexts(pdf);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_NE(texts[0].find("\xd0\x81\xd1\x80\xd1\x88"), std::string::npos) << texts[0];
+        }
 }
 
 }  // namespace

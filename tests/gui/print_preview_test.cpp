@@ -2,6 +2,7 @@
 #include "print/printing.h"
 #include "print/print_progress.h"
 #include "print/print_texts.h"
+#include "print/report_document.h"
 #include "print/report_printing.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/picture_files.h"
@@ -90,8 +91,8 @@ private:
 
 TEST_F(PrintPreview, OpensTheRussianWindowOnPageOne)
 {
-    ReportPrinting* printing = CreatePrinting("\xce\xf1\xf2\xe0\xf2\xea\xe8", "<b>@PAGENUM@</b>", "@PAGESCNT@");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(3)));
+    m_printing = CreatePrinting("\xce\xf1\xf2\xe0\xf2\xea\xe8", "<b>@PAGENUM@</b>", "@PAGESCNT@");
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(ReportOfPages(3))));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetTitle(), wxString(L"Остатки (предварительный просмотр)"));
@@ -133,8 +134,8 @@ TEST_F(PrintPreview, OpensTheRussianWindowOnPageOne)
 
 TEST_F(PrintPreview, AnEmptyReportHasOnePage)
 {
-    ReportPrinting* printing = CreatePrinting("", "", "");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ""));
+    m_printing = CreatePrinting("", "", "");
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory("")));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetTitle(), wxString(L" (предварительный просмотр)"));
@@ -147,23 +148,23 @@ TEST_F(PrintPreview, ShowsNothingWithoutAReportToShow)
     {
         const char* name;
         PrintMethod method;
-        const char* notCreateTempFile;
-        const char* path;
+        ReportSource report;
         bool keepsPrinting;
     } cases[] = {
-        {"generate only releases the printing object", PrintMethod::GenerateOnly, "1", "", false},
-        {"no report path", PrintMethod::Preview, "", "", true},
-        {"a report file that is not there", PrintMethod::Preview, "0", "temp/absent.html", true},
-        {"a folder", PrintMethod::Preview, "1 ", "/", true},
+        {"generate only releases the printing object", PrintMethod::GenerateOnly, ReportSource::InMemory("<p>x"),
+         false},
+        {"no report path", PrintMethod::Preview, ReportSource::InFile(""), true},
+        {"a report file that is not there", PrintMethod::Preview, ReportSource::InFile("temp/absent.html"), true},
+        {"a folder", PrintMethod::Preview, ReportSource::InFile("/"), true},
     };
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.name);
-        ReportPrinting* printing = CreatePrinting("c", "", "");
-        EXPECT_FALSE(OutputReport(printing, row.method, row.notCreateTempFile, row.path, "<p>x"));
-        EXPECT_EQ(printing != nullptr, row.keepsPrinting);
+        m_printing = CreatePrinting("c", "", "");
+        EXPECT_FALSE(OutputReport(m_printing, row.method, row.report));
+        EXPECT_EQ(m_printing != nullptr, row.keepsPrinting);
         EXPECT_EQ(OpenPreview(), nullptr);
-        delete printing;
+        m_printing.reset();
     }
 }
 
@@ -206,13 +207,13 @@ TEST_F(PrintPreview, ThePrinterDialogOpensOnAllPagesOfANamedJob)
         SCOPED_TRACE(caption);
         // Registered first, so that the printing object's own hook names the job before it looks.
         PrinterDialogSeen seen;
-        ReportPrinting* printing = CreatePrinting(caption, "", "");
-        EXPECT_FALSE(OutputReport(printing, PrintMethod::Print, "1", "", ReportOfPages(3)));
+        m_printing = CreatePrinting(caption, "", "");
+        EXPECT_FALSE(OutputReport(m_printing, PrintMethod::Print, ReportSource::InMemory(ReportOfPages(3))));
         EXPECT_EQ(seen.dialogs, 1);
         EXPECT_EQ(seen.jobName, wxString(L"Печать ") + (*caption ? L"Остатки" : L""));
         EXPECT_TRUE(seen.allPages);
         EXPECT_EQ(seen.copies, 1);
-        delete printing;
+        m_printing.reset();
     }
 }
 
@@ -289,8 +290,8 @@ TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
         return DarkPixelsPainted(frame);
     };
 
-    ReportPrinting* blank = CreatePrinting("c", "", "");
-    ASSERT_TRUE(OutputReport(blank, PrintMethod::Preview, "1", "", ""));
+    m_printing = CreatePrinting("c", "", "");
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory("")));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     const long blankPage = settledDarkPixels(*frame);
@@ -305,8 +306,8 @@ TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
                   "</td><td>" + std::to_string(row * 7 % 1000) + ".50</td></tr>";
     report += "</table></body></html>";
     LayoutProgressSeen seen;
-    ReportPrinting* printing = CreatePrinting("\xce\xf1\xf2\xe0\xf2\xea\xe8", "", "");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", report));
+    m_printing = CreatePrinting("\xce\xf1\xf2\xe0\xf2\xea\xe8", "", "");
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(report)));
     frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     const long shown = settledDarkPixels(*frame);
@@ -347,8 +348,8 @@ TEST_F(PrintPreview, TablesLayOutAlikeWhateverTheirRowsEndIn)
         SCOPED_TRACE(withTitles ? "with titles" : "without");
         const std::string report = table(withTitles);
         WriteFileBytes("report.html", report);
-        ReportPrinting* printing = CreatePrinting("c", "", "");
-        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "0", "report.html", report));
+        m_printing = CreatePrinting("c", "", "");
+        ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InFile("report.html")));
         wxPreviewFrame* frame = OpenPreview();
         ASSERT_NE(frame, nullptr);
         const auto status = [&] { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString(); };
@@ -374,13 +375,13 @@ TEST_F(PrintPreview, ShowsAReportWithValuesNestedTooDeep)
     {
         const char* name;
         std::string value;
-        const char* notCreateTempFile;
+        bool inMemory;
     } cases[] = {
-        {"unclosed fonts, from memory", repeat("<font size=+1>", 10000) + "x", "1"},
-        {"unclosed fonts, from the report file", repeat("<font size=+1>", 10000) + "x", "0"},
-        {"nested lists", repeat("<ul><li>", 100000) + "x", "0"},
+        {"unclosed fonts, from memory", repeat("<font size=+1>", 10000) + "x", true},
+        {"unclosed fonts, from the report file", repeat("<font size=+1>", 10000) + "x", false},
+        {"nested lists", repeat("<ul><li>", 100000) + "x", false},
         // The handler that took the most stack a level, about 1.1 KB: the bound must hold for it too.
-        {"unclosed links", repeat("<a href=x>", 10000) + "x", "0"},
+        {"unclosed links", repeat("<a href=x>", 10000) + "x", false},
     };
     TempWorkingFolder folder;
     std::vector<std::string> logged;
@@ -394,8 +395,9 @@ TEST_F(PrintPreview, ShowsAReportWithValuesNestedTooDeep)
         logged.push_back("Too deeply nested tags in the report: " + std::to_string(BoundTagNesting(bounded)) +
                          " dropped beyond depth 500 (8 for lists, 2 for pre)");
 
-        ReportPrinting* printing = CreatePrinting("c", "", "");
-        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, row.notCreateTempFile, "report.html", report));
+        m_printing = CreatePrinting("c", "", "");
+        ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview,
+                                 row.inMemory ? ReportSource::InMemory(report) : ReportSource::InFile("report.html")));
         wxPreviewFrame* frame = OpenPreview();
         ASSERT_NE(frame, nullptr);
         const auto status = [&] { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString(); };
@@ -415,8 +417,8 @@ TEST_F(PrintPreview, ShowsAHeaderAndFooterNestedTooDeep)
     std::string deep;
     for (int i = 0; i < 10000; ++i)
         deep += "<font size=+1>";
-    ReportPrinting* printing = CreatePrinting("c", deep + "\xd8\xe0\xef\xea\xe0", deep + "@PAGENUM@");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", ReportOfPages(2)));
+    m_printing = CreatePrinting("c", deep + "\xd8\xe0\xef\xea\xe0", deep + "@PAGENUM@");
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(ReportOfPages(2))));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 1 из 2"), wxString(L"Страница 1 из 2"));
@@ -459,9 +461,9 @@ TEST_F(PrintPreview, ShowsTheTemplatesPicturesWithoutABox)
                                "<img src=\"broken.png\"> <img src=\"missing.png\"></body></html>";
 
     RecordedDialogs dialogs;
-    ReportPrinting* printing = CreatePrinting("c", "<img src=\"head.png\">", "<img src=\"broken.png\">@PAGENUM@",
-                                              "", "templates/report.html");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", report));
+    m_printing = CreatePrinting("c", "<img src=\"head.png\">", "<img src=\"broken.png\">@PAGENUM@", "",
+                                "templates/report.html");
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(report)));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(StatusOnceDrawn(*frame, L"Страница 1 из 1"), wxString(L"Страница 1 из 1"));

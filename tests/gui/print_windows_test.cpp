@@ -5,6 +5,7 @@
 #include "print/print_progress.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
+#include "print/report_document.h"
 #include "print/report_printing.h"
 
 #include "tests/gui/preview_fixture.h"
@@ -74,10 +75,10 @@ TEST_F(PrintWindows, AReportTooWideForThePageIsReportedInThePreviewInRussian)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.name);
-        ReportPrinting* printing = CreatePrinting("Wide", "", "");
+        m_printing = CreatePrinting("Wide", "", "");
         ReportPageSetup setup;
         setup.fitToWidth = row.fitToWidth;
-        ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", wide, setup));
+        ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(wide), setup));
         wxPreviewFrame* frame = OpenPreview();
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(Pump([&] { return IsLaidOut(*frame); }));
@@ -99,7 +100,7 @@ TEST_F(PrintWindows, AReportTooWideForThePageIsReportedInThePreviewInRussian)
         }
         frame->Close(true);
         Pump([] { return OpenPreview() == nullptr; });
-        delete printing;
+        m_printing.reset();
     }
 }
 
@@ -125,8 +126,8 @@ protected:
 
 TEST_F(PrintWindows, TheGotoDialogsButtonsAreRussian)
 {
-    ReportPrinting* printing = CreatePrinting("Goto", "", "");
-    ASSERT_TRUE(OutputReport(printing, PrintMethod::Preview, "1", "", "<p>one page</p>"));
+    m_printing = CreatePrinting("Goto", "", "");
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory("<p>one page</p>")));
     wxPreviewFrame* frame = OpenPreview();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(Pump([&] { return IsLaidOut(*frame); }));
@@ -137,7 +138,7 @@ TEST_F(PrintWindows, TheGotoDialogsButtonsAreRussian)
     EXPECT_EQ(buttons.cancel, "Отмена");
     frame->Close(true);
     Pump([] { return OpenPreview() == nullptr; });
-    delete printing;
+    m_printing.reset();
 }
 
 TEST_F(PrintWindows, TheProgressWindowShowsTheReportsNameAsItIs)

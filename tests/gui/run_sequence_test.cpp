@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/log.h>
 
@@ -405,6 +407,36 @@ TEST(RunSequence, AParameterArgumentThatIsNoNameAndValueIsShown)
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].message,
               "'no-name' is not a parameter NAME=VALUE whose NAME has only letters, digits and _.\n");
+}
+
+// The run takes every key from one reading of the settings file, so that a file saved while the
+// run goes on cannot give it some keys of each version; it used to open the file for every key,
+// 14 times in this run.
+TEST(RunSequence, OpensTheSettingsFileOnce)
+{
+    TempWorkingFolder folder;
+    ::mkdir("temp", 0777);
+    WriteFileBytes("t.html", "<QUERY_LABEL>select ${N}</QUERY_LABEL>");
+    WriteFileBytes("report.ini", "PrintMetod=2\nCaptionWindow=c\nTemplateFile=t.html\nParam.N=1\nPaperSize=A4\n");
+    const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    // With the closes watched too, no two events in a row are alike, and inotify merges no opens.
+    ASSERT_GE(::inotify_add_watch(events, "report.ini", IN_OPEN | IN_CLOSE), 0);
+    const ProgramRun run = RunProgram(FixtureLogin());
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(events, buffer, sizeof buffer)) > 0)
+        for (ssize_t at = 0; at < got;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            opens += (event->mask & IN_OPEN) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(events);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ReportFiles("temp").size(), 1u);
+    EXPECT_EQ(opens, 1);
 }
 
 TEST(RunSequence, ARefusedLoginEndsTheRunWithoutAReport)
