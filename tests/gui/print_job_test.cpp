@@ -1,9 +1,9 @@
 // The GTK printer dialog of a direct print and of the preview's print button, with the pages and
 // copies chosen in it: its own "Print to File" printer writes them into a PDF, which pdftotext
 // reads back. The dialog is answered through the modal-dialog hook and GTK's own API.
+#include "layout/report_document.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
-#include "print/report_document.h"
 #include "print/report_printing.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/pdf_text.h"

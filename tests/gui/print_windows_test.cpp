@@ -2,10 +2,10 @@
 // that GTK's stock buttons would leave English, the report's name in the progress window, and a
 // report too wide for the page in the preview.
 #include "app/progress_window.h"
+#include "layout/report_document.h"
 #include "print/print_progress.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
-#include "print/report_document.h"
 #include "print/report_printing.h"
 
 #include "tests/gui/preview_fixture.h"
