@@ -12,8 +12,8 @@ namespace {
 
 constexpr long kHighestPort = 65535;
 
-// The options are declared in a table of our own rather than the library's wxCmdLineEntryDesc:
-// that struct holds const char* texts, which the library decodes in the C library's locale, and
+// The options are declared in a table of our own rather than wxWidgets' wxCmdLineEntryDesc:
+// that struct holds const char* texts, which wxWidgets decodes in the C library's locale, and
 // the program never sets one, so the Russian descriptions would not survive. The wide texts are
 // added to the parser one entry at a time.
 struct OptionDeclaration

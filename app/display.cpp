@@ -61,8 +61,8 @@ enum class XAnswer
 };
 
 // XOpenDisplay waits without a limit for the server's reply to the connection setup, so a server
-// that accepts and then says nothing would hold the run (and GTK after it) for good. The library
-// reads DISPLAY, its transports and the authority file as nothing else could, so it is asked in a
+// that accepts and then says nothing would hold the run (and GTK after it) for good. Xlib reads
+// DISPLAY, its transports and the authority file as nothing else could, so it is asked in a
 // child that can be given up on. That child keeps its connection until the parent's own is made:
 // a server without -noreset, such as a bare Xvfb, resets when its last client leaves and refuses
 // the connections made meanwhile.

@@ -43,7 +43,7 @@ protected:
                 m_previous->LogRecord(level, message, info);
             return;
         }
-        // The library often says the same for each of several attempts: six boxes of one warning.
+        // wxWidgets often says the same for each of several attempts: six boxes of one warning.
         const std::string line = LogLineOf(message);
         if (line == m_last)
             return;
@@ -59,7 +59,7 @@ private:
 void LogAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
                   const wxString& message)
 {
-    // The library's checks quote their condition themselves, its assertions do not.
+    // wxWidgets' checks quote their condition themselves, its assertions do not.
     wxString text = "wxWidgets assertion failed: " + condition;
     if (!function.empty())
         text += " in " + function + "()";

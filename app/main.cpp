@@ -15,12 +15,12 @@ PrivateDisplay g_privateDisplay;
 
 }  // namespace
 
-// The program's own entry in place of the library's: the process's argument memory is known only
-// here, and the library's own conversion would drop an argument that is not valid in the
-// locale's encoding, such as a Windows-1251 path under a UTF-8 locale. Without a display the run
-// takes the application object that needs no GTK, which could not start there, unless it is to
-// write a PDF: the HTML renderer asks GTK for the system font, which needs a display, so the run
-// gets an X server of its own.
+// The program's own entry in place of wxWidgets': the process's argument memory is known only
+// here, and wxWidgets' own conversion would drop an argument that is not valid in the locale's
+// encoding, such as a Windows-1251 path under a UTF-8 locale. Without a display the run takes
+// the application object that needs no GTK, which could not start there, unless it is to write
+// a PDF: wxHtml asks GTK for the system font, which needs a display, so the run gets an X server
+// of its own.
 int main(int argc, char** argv)
 {
     SettleStandardStreams();

@@ -8,7 +8,7 @@
 // The process list shows argv's memory, so this hides the password from other local users.
 void HidePasswordValues(int argc, char** argv);
 
-// main() hands its arguments over before the library copies them; HideProcessPassword() later
+// main() hands its arguments over before wxWidgets copies them; HideProcessPassword() later
 // works on that memory.
 void RememberProcessArguments(int argc, char** argv);
 void HideProcessPassword();

@@ -30,7 +30,7 @@ extern "C" gboolean TitleMessageDialog(GSignalInvocationHint*, guint, const GVal
     return TRUE;
 }
 
-// wxGTK gives the GTK box no title when the caption is the library's default, "Message", which
+// wxGTK gives the GTK box no title when the caption is wxWidgets' default, "Message", which
 // is just this box's caption; so the title goes to the box's window as it is realized.
 void ShowLogFailureBox(const std::string& text)
 {
@@ -40,11 +40,11 @@ void ShowLogFailureBox(const std::string& text)
     g_signal_remove_emission_hook(realize, hook);
 }
 
-// What the user sees of the run is message boxes. On Unix the class library prints the usage of
-// a GUI program to stderr, which nobody reads when the program is started from a desktop. The
-// entries of "error.log" go to stderr as well, for a terminal that started the program; so do the
-// library's own messages, which would otherwise stand in boxes of their own, one for each time
-// the library says the same, even where no user can answer them.
+// What the user sees of the run is message boxes. On Unix wxWidgets prints the usage of a GUI
+// program to stderr, which nobody reads when the program is started from a desktop. The entries
+// of "error.log" go to stderr as well, for a terminal that started the program; so do wxWidgets'
+// own messages, which would otherwise stand in boxes of their own, one for each time wxWidgets
+// says the same, even where no user can answer them.
 void ShowMessagesInBoxes()
 {
     delete wxMessageOutput::Set(new wxMessageOutputMessageBox);
@@ -60,9 +60,9 @@ ReportPrintApp::~ReportPrintApp() = default;
 
 bool ReportPrintApp::OnInit()
 {
-    // The class library keeps GTK from setting the locale, so GTK's own windows (the printer
-    // dialog) would stay English on any desktop. Only the messages follow the environment: bytes,
-    // numbers and the program's own texts stay as they are in the C locale.
+    // wxWidgets keeps GTK from setting the locale, so GTK's own windows (the printer dialog) would
+    // stay English on any desktop. Only the messages follow the environment: bytes, numbers and
+    // the program's own texts stay as they are in the C locale.
     std::setlocale(LC_MESSAGES, "");
     ShowMessagesInBoxes();
     // Before any print window exists: they take their texts from the catalogue when built.
@@ -106,7 +106,7 @@ bool ReportPrintApp::OnExceptionInMainLoop()
     }
     catch (const std::bad_alloc&)
     {
-        // Instead of the library's "Unhandled unknown exception" and an abort.
+        // Instead of wxWidgets' "Unhandled unknown exception" and an abort.
         WriteLogLine("Not enough memory to go on", kErrorLog);
         m_exitStatus = kNothingMade;
         return false;

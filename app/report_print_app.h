@@ -27,12 +27,12 @@ public:
     // object, returns 0.
     int OnExit() override;
 
-    // The process's exit status is the run's (see report_run.h), not the library's -1 for an
+    // The process's exit status is the run's (see report_run.h), not wxWidgets' -1 for an
     // OnInit that returned false: the event loop runs only while the preview is open.
     bool CallOnInit() override;
     int OnRun() override;
     // Memory running out while the preview is open ends the program with 255 and a line in
-    // "error.log"; any other exception is the library's to handle.
+    // "error.log"; any other exception is wxWidgets' to handle.
     bool OnExceptionInMainLoop() override;
 
     int ExitStatus() const { return m_exitStatus; }

@@ -241,7 +241,7 @@ bool ReportRun::ParseCommandLine(int argc, wxChar** argv, RunShell& shell)
     m_parser = new wxCmdLineParser(argc, argv);
     DeclareOptions(*m_parser);
     // Before anything can wait for the user: a command-line error shows its box from within Parse.
-    // The library has its own copy of the arguments by now; the process list shows the original.
+    // wxWidgets has its own copy of the arguments by now; the process list shows the original.
     HideProcessPassword();
     const int parsed = m_parser->Parse(true);
     shell.CommandLineParsed(parsed == -1);
@@ -309,7 +309,7 @@ std::string ReportRun::ProcessToFile(const std::string& templatePath, RunShell& 
         const std::unique_ptr<RowProgress> progress = shell.MakeRowProgress(L"Запись результата в файл");
         DatabaseBlocks blocks(m_connection, *progress, m_values, m_parameters);
         const ReportFileSignals signals;
-        // The report is named with the local time in seconds, as the class library counts it.
+        // The report is named with the local time in seconds, as wxWidgets counts it.
         reportPath = GenerateReportFile(templatePath, static_cast<std::uint32_t>(wxGetLocalTime()), blocks,
                                         m_parameters);
     }

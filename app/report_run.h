@@ -66,7 +66,7 @@ public:
     ReportRun& operator=(const ReportRun&) = delete;
     ~ReportRun();
 
-    // argc and argv: the process arguments as the class library holds them.
+    // argc and argv: the process arguments as wxWidgets holds them.
     RunOutcome MakeAndOutputReport(int argc, wxChar** argv, RunShell& shell);
 
     // After the event loop: forgets the option texts and releases the parser.

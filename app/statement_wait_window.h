@@ -25,7 +25,7 @@ private:
 
     wxDialog* m_dialog = nullptr;
     wxStaticText* m_elapsed = nullptr;
-    // The window's events are handled inside the run, before the library's loop runs.
+    // The window's events are handled inside the run, before wxWidgets' event loop runs.
     std::unique_ptr<wxEventLoopGuarantor> m_loop;
     bool m_cancelled = false;
 };

@@ -1,4 +1,4 @@
-// Arguments as the wide texts that the class library takes, each byte carried as the character of
+// Arguments as the wide texts that wxWidgets takes, each byte carried as the character of
 // the same code (see BytesAsWxString), so that no byte is lost whatever the locale says.
 #pragma once
 

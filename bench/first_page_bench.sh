@@ -63,7 +63,7 @@ preview() {
   mkdir -p "$run/temp"
   cp "$sources"/* "$run/"
   started=${EPOCHREALTIME/[^0-9]/}
-  # "localhost" goes through the client library's default socket, set here to the private one.
+  # "localhost" goes through Connector/C's default socket, set here to the private one.
   (cd "$run" && exec "${isolated[@]}" TMPDIR="$run" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
     /usr/bin/time -f '%M' -o "$run/peak" timeout 600 "${program[$name]}" -s localhost -u root -d bench \
     -f "method0-$n.ini" >"$run/stdout" 2>"$run/stderr") &

@@ -2,7 +2,7 @@
 # Generate-only speed and memory of reportprint, side by side with its peers:
 #   1. a table of 1,000,000 rows against the mariadb client (--html, --html --quick), a plain
 #      C loop over mysql_store_result and the wire floor (the client's tab-separated rows, read
-#      row by row and thrown away), with an empty wx program for the toolkit's own memory;
+#      row by row and thrown away), with an empty wx program for wxWidgets' and GTK's own memory;
 #   2. a 100 MB template without blocks against cp.
 # The contenders take turns in each round, and the median of the rounds is shown.
 # Usage: bench/generate_bench.sh [ROUNDS]   (3 when not given; REPORTPRINT_BENCH_BUILD names the
@@ -88,7 +88,7 @@ measure() {
 run_program() {
   local name=$1 report
   rm -f "$work"/temp/*.html "$work/error.log" "$tmp/report"
-  # "localhost" goes through the client library's default socket, set here to the private one,
+  # "localhost" goes through Connector/C's default socket, set here to the private one,
   # so that every contender talks to the server the same way.
   measure "$name" /dev/null env -C "$work" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" timeout 900 \
     "$program" -s localhost -u root -d bench -f "$2"

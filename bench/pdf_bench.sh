@@ -66,8 +66,8 @@ measure() {
   record "$name peak" "$n" "$(tail -n 1 "$tmp/peak")"
 }
 
-# reportprint NAME SETTINGS [ARGS...]: the program in the work folder; "localhost" goes through the
-# client library's default socket, set here to the private one.
+# reportprint NAME SETTINGS [ARGS...]: the program in the work folder; "localhost" goes through
+# Connector/C's default socket, set here to the private one.
 reportprint() {
   local name=$1 n=$2 settings=$3
   shift 3

@@ -66,7 +66,7 @@ new_run() {
 launch() {
   local middle=''
   started=${EPOCHREALTIME/[^0-9]/}
-  # "localhost" goes through the client library's default socket, set here to the private one.
+  # "localhost" goes through Connector/C's default socket, set here to the private one.
   (cd "$run" && exec "${isolated[@]}" HOME="$run" TMPDIR="$run" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
     /usr/bin/time -f '%M' -o "$run/peak" timeout 900 "$program" -s localhost -u root -d bench -f "$1" \
     >"$run/stdout" 2>"$run/stderr") &

@@ -18,9 +18,9 @@ function(reportprint_wx_target name)
   target_link_libraries(${name} INTERFACE ${wxWidgets_LIBRARIES})
 endfunction()
 
-# The page breaks and page drawing (layout/paged_document.cpp) reproduce the HTML renderer's own
-# and reach into protected members of its cell classes: they are proved equal pixel by pixel for
-# the 3.2 series only, and another series may lay the cells out differently.
+# The page breaks and page drawing (layout/paged_document.cpp) reproduce wxHtml's own and reach
+# into protected members of its cell classes: they are proved equal pixel by pixel for the 3.2
+# series only, and another series may lay the cells out differently.
 macro(reportprint_find_wx)
   find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
   if(NOT "${wxWidgets_VERSION_MAJOR}.${wxWidgets_VERSION_MINOR}" STREQUAL "3.2")

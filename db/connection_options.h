@@ -1,5 +1,5 @@
-// The options of a connection to the server apart from its login. Free of the client library, so
-// that the command line can fill them.
+// The options of a connection to the server apart from its login. Free of Connector/C, so that
+// the command line can fill them.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,7 @@ struct ConnectionOptions
     // Seconds a statement may take, from its sending to its last row, before it is abandoned
     // and refused; 0 waits for ever, since a long statement is no fault in itself.
     std::uint32_t readTimeoutSeconds = 0;
-    // The server's Unix socket in place of the client library's; empty: the library's.
+    // The server's Unix socket in place of Connector/C's default; empty: Connector/C's.
     std::string socket;
     TlsOptions tls;
     // An option file, read when the connection is made (see db/option_file.h). Only the login
@@ -48,6 +48,6 @@ struct ConnectionOptions
     {
         bool server = false, port = false, user = false, password = false, database = false;
     } fromFile;
-    // The option file's settings apart from the login and TLS, for the client library to read.
+    // The option file's settings apart from the login and TLS, for Connector/C to read.
     std::string otherOptions;
 };

@@ -27,15 +27,15 @@ constexpr milliseconds kWaitSlice(100);
 constexpr milliseconds kAbandonGrace(2000);
 // The connection that asks the server to stop a statement.
 constexpr unsigned kKillTimeoutSeconds = 2;
-// A peer that is gone without a word (switched off, its link cut) sends nothing more. The client
-// library turns keepalive on with the system's timings, read back from its socket: the first probe
-// after 7200 s of silence, then 9 probes 75 s apart. A peer that is there answers a probe from its
+// A peer that is gone without a word (switched off, its link cut) sends nothing more. Connector/C
+// turns keepalive on with the system's timings, read back from its socket: the first probe after
+// 7200 s of silence, then 9 probes 75 s apart. A peer that is there answers a probe from its
 // kernel, however long its statement runs, so short ones cut no statement short.
 constexpr int kKeepAliveIdleSeconds = 30;
 constexpr int kKeepAliveIntervalSeconds = 10;
 constexpr int kKeepAliveProbes = 3;
 
-// The client library's own account of the last failure on the handle; it never holds the password.
+// Connector/C's own account of the last failure on the handle; it never holds the password.
 void LogLibraryReason(st_mysql* handle)
 {
     if (handle)
@@ -87,7 +87,7 @@ constexpr const char* kNoTlsAtServer = "TLS/SSL error: SSL is required, but the 
 
 }  // namespace
 
-// One statement's exchange with the server through the client library's non-blocking calls.
+// One statement's exchange with the server through Connector/C's non-blocking calls.
 // The waits between them poll the socket in short slices, so that the statement's wait can be
 // told about and abandoned.
 class DbConnection::Call
@@ -164,7 +164,7 @@ int DbConnection::Call::WaitFor(int status)
         }
         if (m_abandoned && Clock::now() >= m_giveUpAt)
         {
-            // The library then reads the end of the connection and fails the call.
+            // Connector/C then reads the end of the connection and fails the call.
             shutdown(socket, SHUT_RDWR);
             return status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
         }
@@ -255,8 +255,8 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
     if (connected)
     {
         ProbeSilentLink(static_cast<int>(mysql_get_socket(m_handle)));
-        // Before any statement: the client library learns of a later SET NAMES (where the
-        // session reports it), init_connect's is not reported at all.
+        // Before any statement: Connector/C learns of a later SET NAMES (where the session reports
+        // it), init_connect's is not reported at all.
         m_charset = mysql_character_set_name(m_handle);
     }
     if (!connected)
@@ -359,8 +359,8 @@ bool DbConnection::SkipFurtherResults(Call& call)
 
 bool DbConnection::Open(st_mysql* handle, const ConnectionOptions& options, unsigned long clientFlags)
 {
-    // Without it the client library talks utf8mb4: cp1251 values come back re-encoded and a
-    // Windows-1251 literal compared with a cp1251 column is refused as a mix of collations.
+    // Without it Connector/C talks utf8mb4: cp1251 values come back re-encoded and a Windows-1251
+    // literal compared with a cp1251 column is refused as a mix of collations.
     mysql_options(handle, MYSQL_SET_CHARSET_NAME, options.charset.c_str());
     // The timeout covers the handshake too, so a listener that never answers is refused.
     const unsigned timeout = options.connectTimeoutSeconds;
@@ -381,7 +381,7 @@ bool DbConnection::Open(st_mysql* handle, const ConnectionOptions& options, unsi
     if (options.tls.verifyServerCert)
         mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &enforce);
 
-    // The library reads an option file when it connects, over every option set before: the one
+    // Connector/C reads an option file when it connects, over every option set before: the one
     // it is given holds none of the login and TLS, which Connect took from the option file.
     std::optional<InMemoryOptionFile> otherOptions;
     if (!options.otherOptions.empty())
@@ -453,8 +453,8 @@ bool DbConnection::SessionReadsEscapingCharset()
         m_nextCall = std::make_unique<Call>(*this);
     Call& call = *m_nextCall;
     // The answer is a count of rows, which no character set of the session's results can change.
-    // It also brings the library's account of the session's sql_mode up to date, which its
-    // escaping reads: after an init_connect that sets NO_BACKSLASH_ESCAPES the library knows of
+    // It also brings Connector/C's account of the session's sql_mode up to date, which its
+    // escaping reads: after an init_connect that sets NO_BACKSLASH_ESCAPES Connector/C knows of
     // it only from the first answer on (measured with Connector/C 3.3).
     const std::string question =
         std::string("select 1 from dual where @@character_set_client = '") + mysql_character_set_name(m_handle) + "'";

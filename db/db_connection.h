@@ -21,9 +21,9 @@ std::string ConnectFailureMessage(const std::string& server, std::uint32_t port,
                                   const std::string& user, const std::string& host,
                                   const std::string& database);
 
-// Every failure becomes a line in "error.log", followed by one that gives its reason (the client
-// library's error number and text), and every statement the server accepted one line in
-// "prnquery.log"; neither ever holds the password.
+// Every failure becomes a line in "error.log", followed by one that gives its reason (Connector/C's
+// error number and text), and every statement the server accepted one line in "prnquery.log";
+// neither ever holds the password.
 class DbConnection
 {
 public:
@@ -66,9 +66,9 @@ public:
     const char* FieldName(std::uint32_t field) const;
     // The current row's value, up to its first zero byte; nullptr for SQL NULL or no current row.
     const char* Value(std::uint32_t field) const;
-    // The same bytes as Value, with the length the client library keeps, so that only a value
-    // that may hold a zero byte is read for one. Empty for SQL NULL or no current row. Inline,
-    // since a large table asks for millions of values.
+    // The same bytes as Value, with the length Connector/C keeps, so that only a value that may
+    // hold a zero byte is read for one. Empty for SQL NULL or no current row. Inline, since a
+    // large table asks for millions of values.
     std::string_view ValueBytes(std::uint32_t field) const
     {
         if (!m_row || field >= m_fieldCount || !m_row[field])
@@ -86,11 +86,11 @@ public:
 
     // The value, bytes in the connection's character set, as one SQL string literal of the next
     // statement, whatever it holds and whatever the session was told since it was opened (a SET
-    // NAMES the client library did not hear of, the server's init_connect): quoted and escaped
-    // as the client library escapes, when the session reads statements in the character set the
-    // library escapes for, else as _charset X'hex', which reads the same in every one. Unless
-    // no escaping changes the value, the server is asked which one the session reads, once
-    // before the next statement and as part of its exchange.
+    // NAMES Connector/C did not hear of, the server's init_connect): quoted and escaped as
+    // Connector/C escapes, when the session reads statements in the character set Connector/C
+    // escapes for, else as _charset X'hex', which reads the same in every one. Unless no
+    // escaping changes the value, the server is asked which one the session reads, once before
+    // the next statement and as part of its exchange.
     std::string StringLiteral(const std::string& value);
 
     // How many statements were refused since the connection was made.
@@ -124,8 +124,8 @@ private:
     void KillRunningStatement();
     // A new handle's options and login; true when the server accepted it.
     bool Open(st_mysql* handle, const ConnectionOptions& options, unsigned long clientFlags);
-    // Whether the session reads statements in the character set that the client library
-    // escapes for; asked of the server once before the next statement.
+    // Whether the session reads statements in the character set that Connector/C escapes for;
+    // asked of the server once before the next statement.
     bool SessionReadsEscapingCharset();
 
     st_mysql* m_handle = nullptr;

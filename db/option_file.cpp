@@ -20,7 +20,7 @@ namespace {
 // How deep "!include" may nest, as in the client: a file that includes itself stops there.
 constexpr int kMostIncludeLevels = 10;
 
-// The groups the client library reads besides its own group, which is the program's name.
+// The groups Connector/C reads besides its own group, which is the program's name.
 constexpr std::string_view kGroups[] = {"client", "client-server", "client-mariadb", "reportprint"};
 
 bool IsCSpace(char c)
@@ -300,7 +300,7 @@ enum class Meaning
     Dropped,
 };
 
-// The client's names with the client library's aliases ("tls-*", "passwd", "db", ...).
+// The client's names with Connector/C's aliases ("tls-*", "passwd", "db", ...).
 struct KnownName
 {
     std::string_view name;
@@ -365,7 +365,7 @@ std::uint32_t PortValue(const std::string& value)
     return port <= 65535 ? static_cast<std::uint32_t>(port) : 0;
 }
 
-// The value in quotes with the escapes the client library reads, so that it reads back the same bytes.
+// The value in quotes with the escapes Connector/C reads, so that it reads back the same bytes.
 std::string LibraryValue(const std::string& value)
 {
     std::string quoted = "\"";
@@ -434,7 +434,7 @@ OptionFileConnection ConnectionFromOptionFile(const std::vector<OptionFileLine>&
         case Meaning::NoVerify: file.tls.verifyServerCert = false; break;
         case Meaning::Dropped: break;
         case Meaning::Other:
-            // The library takes no bare option from a file of its own (it keeps the line feed in
+            // Connector/C takes no bare option from a file of its own (it keeps the line feed in
             // the name), so a bare one is passed as it stands and means as little as before.
             if (file.otherOptions.empty())
                 file.otherOptions = "[client]\n";

@@ -1,7 +1,7 @@
-// The option file of --defaults-file, read by the program itself rather than left to the client
-// library: the library re-applies every line of a file it reads over the options set before the
-// connection (a line "ssl-verify-server-cert=0" undid the command line's), drops bare lines (a
-// bare "ssl-verify-server-cert" never took effect), and gives nothing back of what it read.
+// The option file of --defaults-file, read by the program itself rather than left to Connector/C,
+// which re-applies every line of a file it reads over the options set before the connection (a
+// line "ssl-verify-server-cert=0" undid the command line's), drops bare lines (a bare
+// "ssl-verify-server-cert" never took effect), and gives nothing back of what it read.
 #pragma once
 
 #include "db/connection_options.h"
@@ -43,7 +43,7 @@ struct OptionFileConnection
     // As the client takes them: "ssl" and each of the TLS files turn TLS on, "skip-ssl",
     // "disable-ssl" and "ssl=0" off again; the files are used only when TLS is on in the end.
     TlsOptions tls;
-    // Every other option, as the text of an option file for the client library.
+    // Every other option, as the text of an option file for Connector/C.
     std::string otherOptions;
 };
 
@@ -66,8 +66,8 @@ struct ConnectionLogin
 // options.otherOptions.
 void TakeOptionFile(const OptionFileConnection& file, ConnectionLogin& login, ConnectionOptions& options);
 
-// An option file in memory, for the client library, which reads options only from a path: the
-// path names the file while the object lives. Nothing of it reaches the disk.
+// An option file in memory, for Connector/C, which reads options only from a path: the path names
+// the file while the object lives. Nothing of it reaches the disk.
 class InMemoryOptionFile
 {
 public:

@@ -172,7 +172,7 @@ protected:
             m_tables.pop_back();
             if (table.fromBlock && !table.cellsBeforeRow)
                 return;
-            // The library's handler puts the table first into a new container of its own, the
+            // wxHtml's handler puts the table first into a new container of its own, the
             // last child of the container it started in.
             auto* const wrapper =
                 outer ? dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(*outer)) : nullptr;

@@ -1,4 +1,4 @@
-// The report's body parsed into the renderer's cells, with the tags pruned behind the parser and
+// The report's body parsed into wxHtml's cells, with the tags pruned behind the parser and
 // the tables noted whose first row is repeated on the pages they go on to.
 #pragma once
 

@@ -1,5 +1,5 @@
-// Protected members of the class library's cells that have no getter. A pointer to member named
-// through a derived class reaches them, which is legal C++.
+// Protected members of wxHtml's cells that have no getter. A pointer to member named through a
+// derived class reaches them, which is legal C++.
 #pragma once
 
 #include <wx/html/htmlcell.h>

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::uint64_t kBytesPerCharacter = 70;
-// A worker's stack and the heap arena that the C library reserves for it.
+// A worker's stack and the heap arena that glibc's malloc reserves for it.
 constexpr std::uint64_t kAddressSpacePerWorker = 72ull << 20;
 constexpr std::uint64_t kUnknown = UINT64_MAX;
 

@@ -45,7 +45,7 @@ struct Extents
     wxCoord width = 0, height = 0, descent = 0, externalLeading = 0;
 };
 
-// How the class library's cairo context measures a word with Pango on a context made for it:
+// How wxWidgets' cairo context measures a word with Pango on a context made for it:
 // the text's pixel size and the distance of its baseline from the bottom. Run on other threads,
 // each with Pango's font map of its own, on an image surface like the DC's, with its matrix and
 // font options.
@@ -263,7 +263,7 @@ private:
 
 }  // namespace
 
-// The library's DC on a graphics context implements every drawing call; without a context none
+// wxWidgets' DC on a graphics context implements every drawing call; without a context none
 // of them is reached, and only measuring, which goes to the measured DC, is asked for.
 class TextMeasuringDC::Impl : public wxGCDCImpl
 {
@@ -278,7 +278,7 @@ public:
             if (cairo && cairo_surface_get_type(cairo_get_target(cairo)) == CAIRO_SURFACE_TYPE_IMAGE)
                 m_cairo = cairo;
         }
-        // As the library's cairo context scales every font it measures.
+        // As wxWidgets' cairo context scales every font it measures.
         GdkScreen* screen = gdk_screen_get_default();
         m_fontScaling = screen ? float(gdk_screen_get_resolution(screen) / 96.0) : 1.0f;
     }

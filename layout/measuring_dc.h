@@ -9,7 +9,7 @@ class wxHtmlContainerCell;
 class wxHtmlWinParser;
 
 // Measures text exactly as the DC it is given does, remembering the extents of each word in each
-// font: the text of a report repeats its words, and a word measured by the toolkit's own DC is a
+// font: the text of a report repeats its words, and a word measured by wxGTK's own DC is a
 // new Pango layout every time. Nothing can be drawn on it. measured must outlive it.
 //
 // On a DC that draws into an image through cairo (the preview's), the words that parser makes

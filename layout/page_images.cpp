@@ -63,7 +63,7 @@ bool ReadFile(const std::string& path, std::string& bytes)
 bool Decodes(const std::string& bytes)
 {
     wxMemoryInputStream stream(bytes.data(), bytes.size());
-    // The library says why it could not (under GTK in a box); the caller logs one line of its own.
+    // wxWidgets says why it could not (under GTK in a box); the caller logs one line of its own.
     wxLogNull quiet;
     wxImage image;
     return image.LoadFile(stream, wxBITMAP_TYPE_ANY) && image.IsOk();
@@ -132,7 +132,7 @@ wxFSFile* PageHtmlParser::OpenURL(wxHtmlURLType type, const wxString& url) const
 
 void PageHtmlParser::AddTag(const wxHtmlTag& tag)
 {
-    // The library's handler would stand the toolkit's "missing image" icon in the picture's place.
+    // wxHtml's handler would stand GTK's "missing image" icon in the picture's place.
     wxString src;
     if (tag.GetName() == L"IMG" && tag.GetParamAsString(L"SRC", &src) && !m_images->Find(src))
     {

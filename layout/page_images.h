@@ -9,7 +9,7 @@
 #include <wx/html/winpars.h>
 
 // Registers the picture formats that the pages show, PNG, JPEG, GIF and BMP, unless they are
-// already: the class library registers none but BMP by itself.
+// already: wxWidgets registers none but BMP by itself.
 void UsePageImageFormats();
 
 class PageImages
@@ -33,7 +33,7 @@ private:
     std::map<wxString, std::shared_ptr<const std::string>> m_found;
 };
 
-// The renderer's own sizes for HTML font sizes 1 to 7, in points, which the pages' parsers are
+// wxHtml's own sizes for HTML font sizes 1 to 7, in points, which the pages' parsers are
 // given: size 3 is ordinary text.
 inline constexpr int kPageFontSizes[7] = {7, 8, 10, 12, 16, 22, 30};
 

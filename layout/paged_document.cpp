@@ -13,7 +13,7 @@
 
 // wxHtmlDCRenderer::FindNextPageBreak asks every cell of the body for every page, and
 // wxHtmlContainerCell::Draw walks every child of a container (all the cells of a table are one
-// list) for every page it draws. On a bordered 5-column table with 800-pixel pages the library
+// list) for every page it draws. On a bordered 5-column table with 800-pixel pages wxHtml
 // paginated 5,000 rows in 1.3 s, 20,000 in 20 s and 50,000 in 101 s, and drew a page in 17 ms at
 // 5,000 rows and 75 ms or more at 50,000. Over the lists made here once (0.1 s at 50,000 rows)
 // the 50,000 rows paginate in 0.02 s and a page draws in 5 to 9 ms at any length.
@@ -129,7 +129,7 @@ public:
         m_cuts.push_back(cut);
     }
 
-    // A container that will only be passed over: it keeps none of its children. The library would
+    // A container that will only be passed over: it keeps none of its children. wxHtml would
     // still walk all of its cells through DrawInvisible, where only the last font and colours set
     // among them count.
     void CutAllChildren(int index, wxHtmlContainerCell& container)
@@ -372,7 +372,7 @@ int PagedDocument::FindNextPageBreak(int pos, int pageHeight)
     if (pos != 0 && pos >= m_root.GetHeight())
         return wxNOT_FOUND;
 
-    // The library's cells move the break only upwards, and only when they lie across the page
+    // wxHtml's cells move the break only upwards, and only when they lie across the page
     // above it: an entry that ends at or above pos, while the break is still pos + pageHeight, or
     // that starts at or below pos + pageHeight, cannot move it.
     const int target = pos + pageHeight;

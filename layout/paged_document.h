@@ -11,15 +11,15 @@ class wxHtmlCell;
 class wxHtmlContainerCell;
 
 // The results of wxHtmlDCRenderer's FindNextPageBreak and Render for the same cells. The cells are
-// taken to be the class library's kinds: containers break and draw as wxHtmlContainerCell does, a
-// cell moves a break only when it lies across the page above the break, and off the page only
-// font and colour cells change how the cells after them are drawn.
+// taken to be wxHtml's kinds: containers break and draw as wxHtmlContainerCell does, a cell moves
+// a break only when it lies across the page above the break, and off the page only font and colour
+// cells change how the cells after them are drawn.
 class PagedDocument
 {
 public:
     // root: the laid-out body (Layout already called); not owned, must outlive this object and
     // must not be laid out again meanwhile. A container with fewer cells below it than
-    // smallestListedSubtree is drawn whole, as the library draws it.
+    // smallestListedSubtree is drawn whole, as wxHtml draws it.
     explicit PagedDocument(wxHtmlContainerCell& root, std::size_t smallestListedSubtree = 64);
     ~PagedDocument();
 

@@ -1,4 +1,4 @@
-// The report's bytes as the text that the HTML renderer lays out.
+// The report's bytes as the text that wxHtml lays out.
 #pragma once
 
 #include <string>

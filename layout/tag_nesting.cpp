@@ -10,9 +10,9 @@
 
 // The three stages below follow wxHtml 3.2.2 (src/html/htmltag.cpp and htmlpars.cpp): the tags
 // cache that pairs closing tags with opening ones, the tree that CreateDOMSubTree builds, and
-// the walk of DoParsing and AddTag with the library's tag handlers. The renderer reads the
-// decoded text, but every character its scans test for is ASCII, which the report's charsets
-// keep as it is, so the bytes give the same structure.
+// the walk of DoParsing and AddTag with wxHtml's tag handlers. The renderer reads the decoded
+// text, but every character its scans test for is ASCII, which the report's charsets keep as it
+// is, so the bytes give the same structure.
 
 namespace {
 

@@ -1,4 +1,4 @@
-// How deep the report's tags nest in the HTML renderer's recursion, and the bound on it.
+// How deep the report's tags nest in wxHtml's recursion, and the bound on it.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Wide text as UTF-8, for Pango, without the class library's conversion and its allocation, and
-// the key by which the DCs keep the words they have measured.
+// Wide text as UTF-8, for Pango, without wxWidgets' conversion and its allocation, and the key by
+// which the DCs keep the words they have measured.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,7 @@ struct StyledWordHash
     }
 };
 
-// utf8 becomes the text as wxString::utf8_str would give it; false for what the library's DCs
+// utf8 becomes the text as wxString::utf8_str would give it; false for what wxWidgets' DCs
 // treat otherwise (a NUL ends the text they measure) or what cannot be encoded.
 inline bool ToUtf8(std::wstring_view text, std::string& utf8)
 {

@@ -56,7 +56,7 @@ LayoutProgress::LayoutProgress(std::size_t documentLength, bool unattended, wxFr
 {
     if (unattended || documentLength < kLeastLengthShowingProgress)
         return;
-    // GetPreview() gives the toolkit's preview under the type of the class that wraps it.
+    // GetPreview() gives wxGTK's preview under the type of the class that wraps it.
     auto* frame = dynamic_cast<wxPreviewFrame*>(previewFrame);
     wxPrintPreviewBase* preview = frame && frame->GetControlBar() ? frame->GetControlBar()->GetPrintPreview() : nullptr;
     // While the progress window is drawn, the preview must not draw its page: the page's bitmap is

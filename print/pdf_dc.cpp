@@ -25,10 +25,10 @@ namespace {
 // became a text object of its own. Here lines are gathered per pen and glyphs per font and
 // colour, and go out together before anything that could cover them is drawn; laid-out words are
 // kept, and a word measured while the document was parsed is drawn from that layout's glyphs
-// rather than laid out a second time (a row's numbers are met once each: 6 s, then 5.4 s). The
-// measurements are the base class's, so the layout is the same, and every glyph stands where
-// Pango would draw it. Text is drawn after the lines gathered with it; where a line would cross a
-// word (not in a table, where text stands inside the cells' padding) the line is below it.
+// rather than laid out a second time (a row's numbers are met once each). The measurements are
+// the base class's, so the layout is the same, and every glyph stands where Pango would draw it.
+// Text is drawn after the lines gathered with it; where a line would cross a word (not in a
+// table, where text stands inside the cells' padding) the line is below it.
 constexpr std::size_t kMostKeptWords = 65536;
 
 class PdfPrinterDCImpl : public wxGtkPrinterDCImpl
@@ -90,9 +90,9 @@ public:
         wxGtkPrinterDCImpl::SetLogicalFunction(function);
     }
     // GTK's printer DC paints the whole page, under what is drawn already, in the brush it is
-    // given; the HTML renderer sets the background of every cell with a background colour, which
-    // then filled the rest of the page. On the other DCs the brush is only what Clear() paints,
-    // and Clear() paints nothing on a page.
+    // given; wxHtml sets the background of every cell with a background colour, which then filled
+    // the rest of the page. On the other DCs the brush is only what Clear() paints, and Clear()
+    // paints nothing on a page.
     void SetBackground(const wxBrush& brush) override { m_backgroundBrush = brush; }
     void Clear() override
     {
@@ -433,8 +433,8 @@ private:
         return transformation;
     }
 
-    // The font as the base class gives it to Pango, its size adjusted as the library does for
-    // every printer DC; fonts are told apart by their data, and equal ones share an index.
+    // The font as the base class gives it to Pango, its size adjusted as wxGTK does for every
+    // printer DC; fonts are told apart by their data, and equal ones share an index.
     std::uint32_t FontIndex(const wxFont& font)
     {
         const wxObjectRefData* data = font.GetRefData();
@@ -552,8 +552,7 @@ private:
     // The word of m_probe.text in the style, laid out when it is not kept. Once as many words are
     // kept as may be, a new one is laid out into m_unkept and not kept: a long report measures
     // every word before it draws the first, in the order it draws them, so the words kept first
-    // are the ones to keep (the others made room before, and a 50,000-row table drew 45% of its
-    // words from their measurements, against 99% at 20,000 rows).
+    // are the ones to keep.
     Word& FindWord(std::uint32_t style)
     {
         m_probe.style = style;
@@ -756,8 +755,8 @@ PdfPrinterDC::PdfPrinterDC(const wxPrintData& data) : wxPrinterDC(new PdfPrinter
 
 namespace {
 
-// GTK's printer DC of a print job drew a page of a 20,000-row table in 15 ms, as the PDF's did
-// before it; the job's own DC comes from the class library's factory.
+// GTK's printer DC of a print job drew a page of a 20,000-row table in 15 ms; the job's own DC
+// comes from wxWidgets' factory.
 class PrintJobDCFactory : public wxNativeDCFactory
 {
 public:

@@ -13,7 +13,7 @@ public:
     explicit PdfPrinterDC(const wxPrintData& data);
 };
 
-// From now on the class library's printer DCs (those of print jobs) are made the same way.
+// From now on wxWidgets' printer DCs (those of print jobs) are made the same way.
 void UsePdfPrinterDCForPrintJobs();
 
 // Whether dc measures and draws as PdfPrinterDC does.

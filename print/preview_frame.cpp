@@ -7,8 +7,8 @@
 namespace {
 
 // The bar of the classic preview window: print, the four page buttons, go to page, the zoom
-// choice and close. The library's page-number field and zoom buttons would make it wider than the
-// window, which the library then widens to fit.
+// choice and close. wxWidgets' page-number field and zoom buttons would make it wider than the
+// window, which wxWidgets then widens to fit.
 class ReportPreviewControlBar : public wxPreviewControlBar
 {
 public:
@@ -39,7 +39,7 @@ private:
         }
     }
 
-    // The library shows an icon only; the button is named, with its access key, like the others.
+    // wxWidgets shows an icon only; the button is named, with its access key, like the others.
     void LabelPrintButton()
     {
         wxWindow* icon = FindWindow(wxID_PREVIEW_PRINT);
@@ -99,7 +99,7 @@ ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& 
 void ReportPreviewFrame::Initialize()
 {
     wxPreviewFrame::Initialize();
-    // The library leaves the focus on the control bar; the page itself takes Return (print), the
+    // wxWidgets leaves the focus on the control bar; the page itself takes Return (print), the
     // page keys and the zoom keys.
     m_previewCanvas->SetFocus();
 }

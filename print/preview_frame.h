@@ -1,5 +1,5 @@
-// The preview window: the class library's preview frame with the control bar of the classic
-// preview (a named print button, a go-to-page button), in the texts of the program's catalogue.
+// The preview window: wxWidgets' preview frame with the control bar of the classic preview (a
+// named print button, a go-to-page button), in the texts of the program's catalogue.
 #pragma once
 
 #include <wx/print.h>

@@ -25,7 +25,7 @@ class BuiltInCatalogue : public wxTranslationsLoader
 public:
     wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& lang) override
     {
-        // The library asks for "ru.UTF-8" (its system encoding appended) before "ru", in the C
+        // wxWidgets asks for "ru.UTF-8" (its system encoding appended) before "ru", in the C
         // locale too; the catalogue names its own charset, so either will do.
         if (!IsStdDomain(domain) || lang.BeforeFirst('.').BeforeFirst('_') != "ru")
             return nullptr;

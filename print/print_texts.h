@@ -1,5 +1,5 @@
 #pragma once
 
-// Replaces the class library's translations with the built-in Russian texts of its print and
-// preview windows, whatever the locale. False when the catalogue could not be loaded.
+// Replaces wxWidgets' translations with the built-in Russian texts of its print and preview
+// windows, whatever the locale. False when the catalogue could not be loaded.
 bool UseRussianPrintTexts();

@@ -26,7 +26,7 @@ GtkPrintOperation* RunningJob(wxPrintData& data)
     return native ? native->GetPrintJob() : nullptr;
 }
 
-// The whole report as bytes; empty, with the library's error-log line, when its file cannot be read.
+// The whole report as bytes; empty, with wxHtml's error-log line, when its file cannot be read.
 std::string ReadReport(const ReportSource& report)
 {
     if (report.kind == ReportSource::Kind::Memory)
@@ -46,8 +46,8 @@ constexpr const char* kPageCountKey = "reportprint-page-count";
 
 // With a page range chosen, wxGTK sets the operation's page count to the number of chosen pages,
 // and GTK then picks the chosen page numbers out of that many: "2-3" printed page 2 alone, "5-8"
-// nothing. The operation is given the document's real count here, after the library's own
-// begin-print handler has set its count and before GTK applies the range.
+// nothing. The operation is given the document's real count here, after wxGTK's own begin-print
+// handler has set its count and before GTK applies the range.
 extern "C" gboolean CountAllPages(GtkPrintOperation* operation, GtkPrintContext*, gpointer)
 {
     const int pages = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(operation), kPageCountKey));
@@ -94,7 +94,7 @@ private:
     wxString m_jobName;
 };
 
-// The library's page setup already holds the 25 mm margins on every side, enabled.
+// wxHtmlEasyPrinting's page setup already holds the 25 mm margins on every side, enabled.
 ReportPrinting::ReportPrinting(const wxString& name)
     : wxHtmlEasyPrinting(name), m_jobSetup(std::make_unique<JobSetup>(wxGetTranslation("Printing ") + name)),
       m_images(std::make_shared<PageImages>())
@@ -105,8 +105,8 @@ ReportPrinting::ReportPrinting(const wxString& name)
 
 ReportPrinting::~ReportPrinting() = default;
 
-// Kept here rather than with SetHeader/SetFooter: the library keeps its copies private, and only
-// its own printouts, which this object never makes, would read them.
+// Kept here rather than with SetHeader/SetFooter: wxHtmlEasyPrinting keeps its copies private,
+// and only its own printouts, which this object never makes, would read them.
 void ReportPrinting::SetPageHeader(const wxString& header)
 {
     m_frame.header = header;

@@ -173,7 +173,7 @@ void ReportPrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, i
         *selPageTo = INT_MAX;
         return;
     }
-    // A job without pages would make the library assert; the declined one prints nothing anyway.
+    // A job without pages would make wxWidgets assert; the declined one prints nothing anyway.
     // A PDF without pages is refused, as it should be when the report could not be laid out.
     *maxPage = m_noMemory && m_unattended ? 0 : std::max(1, m_pages.PageCount());
     *selPageTo = *maxPage;

@@ -15,7 +15,7 @@ std::string EnvironmentCharset();
 // Cyrillic message under the C locale of a cron job, say), so that no character is lost.
 std::string TextInCharset(const wxString& text, const std::string& charset);
 
-// The library string, or the Windows-1251 bytes, written to the stream in the environment's encoding.
+// The wxString, or the Windows-1251 bytes, written to the stream in the environment's encoding.
 void WriteTerminalBytes(std::FILE* stream, std::string_view windows1251);
 void WriteTerminalText(std::FILE* stream, const wxString& text);
 

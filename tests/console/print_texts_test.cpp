@@ -9,7 +9,7 @@
 
 namespace {
 
-// Each test installs the catalogue itself; the other console tests expect the library's English.
+// Each test installs the catalogue itself; the other console tests expect wxWidgets' English.
 class PrintTexts : public testing::Test
 {
 protected:

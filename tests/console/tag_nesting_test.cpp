@@ -56,7 +56,7 @@ TEST(TagNesting, KeepsAnOrdinaryReportInItsOwnBuffer)
     }
 }
 
-// Small limits keep the cases short; the renderer nests the same way at any depth.
+// Small limits keep the cases short; wxHtml nests the same way at any depth.
 TEST(TagNesting, DropsWhatTheRendererNestsTooDeep)
 {
     const struct

@@ -17,7 +17,7 @@ struct ConnectCase
     bool portClosed;
     bool connects;
     std::string failureLine;  // with PORT for the port
-    std::string reason;       // the client library's own words, which never hold the password
+    std::string reason;       // Connector/C's own words, which never hold the password
 };
 
 std::string WithPort(std::string line, std::uint32_t port)
@@ -58,7 +58,7 @@ TEST(DbConnection, ConnectsOrLogsTheRefusalWithoutThePassword)
         else
             ExpectLogEntries("error.log", {WithPort(row.failureLine, port), row.reason});
         EXPECT_EQ(ReadFileBytes("error.log").find(row.password), std::string::npos);
-        // A failed attempt keeps its handle: statements are refused by the server library.
+        // A failed attempt keeps its handle: statements are refused by Connector/C.
         EXPECT_EQ(connection.Query("select 1"), row.connects);
         EXPECT_TRUE(connection.Close());
         EXPECT_FALSE(connection.Close());

@@ -270,7 +270,7 @@ TEST(Report, ParametersReachTheServerAsStringLiterals)
     }
 }
 
-// A session that reads statements in another character set than the client library escapes for,
+// A session that reads statements in another character set than Connector/C escapes for,
 // told so by the server's init_connect or by a SET NAMES of the template that the session does not
 // report: a parameter stays one literal of its Windows-1251 bytes, so that it finds its own row of
 // the secrets and no other. Escaped for cp1251 and read as gbk, big5 or Shift_JIS, the first byte
@@ -297,7 +297,7 @@ TEST(Report, AParameterStaysOneLiteralWhateverTheSessionReads)
         {"init_connect SET NAMES gbk", "session_gbk", "", gbkQuote},
         {"init_connect SET NAMES big5", "session_big5", "", big5Backslash},
         {"init_connect SET NAMES sjis", "session_sjis", "", sjisQuote},
-        // The client library's escaping learns of the sql_mode only from the first answer on.
+        // Connector/C's escaping learns of the sql_mode only from the first answer on.
         {"init_connect sql_mode NO_BACKSLASH_ESCAPES", "session_nbe", "", quote},
         {"the template's SET NAMES gbk, unreported", kUser, "set names gbk", gbkQuote},
         {"the template's SET NAMES big5, unreported", kUser, "set names big5", big5Backslash},
@@ -426,8 +426,8 @@ TEST(Report, TableValuesReachTheReportByteForByte)
 }
 
 // A statement may set character_set_results to a character set with more than one byte to a
-// digit: then numbers hold zero bytes too, and every value still ends at its first zero byte, as the
-// client library's C string of it does.
+// digit: then numbers hold zero bytes too, and every value still ends at its first zero byte, as
+// Connector/C's C string of it does.
 TEST(Report, ValuesInAWideResultsCharsetEndAtTheirFirstZeroByte)
 {
     const std::string statement =

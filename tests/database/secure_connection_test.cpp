@@ -162,7 +162,7 @@ std::string FailureLine(std::uint32_t port, const std::string& user)
 }
 
 // The TLS settings of an option file bind as the command line's do, and the file cannot loosen
-// what the command line asks for. Left to the client library, which read the file itself, every
+// what the command line asks for. Left to Connector/C, which read the file itself, every
 // case but the second went otherwise.
 TEST(SecureConnection, AnOptionFileAsksForTlsAsTheCommandLineDoes)
 {
@@ -183,7 +183,7 @@ TEST(SecureConnection, AnOptionFileAsksForTlsAsTheCommandLineDoes)
          "[reportprint]\n" + TlsServerLogin() + ca + "ssl-verify-server-cert\n", false, true, true, ""},
         {"a bare ssl in [client] lets in a user who must use TLS", "[client]\n" + TlsServerLogin() + "ssl\n", false,
          true, true, ""},
-        // The client library sets the check off for a bare option without a line end.
+        // Connector/C sets the check off for a bare option without a line end.
         {"the check as the last line, without a line feed",
          "[reportprint]\n" + PlainServerLogin() + ca + "ssl-verify-server-cert", false, false, false, noTlsThere},
         {"the command line's check wins over the file's \"=0\"",
@@ -222,8 +222,8 @@ TEST(SecureConnection, AnOptionFileAsksForTlsAsTheCommandLineDoes)
     }
 }
 
-// Asked for TLS without the check of the server's certificate, the client library logs in in
-// plain text to a server without TLS; the connection is given up before anything is sent on it.
+// Asked for TLS without the check of the server's certificate, Connector/C logs in in plain
+// text to a server without TLS; the connection is given up before anything is sent on it.
 TEST(SecureConnection, TlsAskedForIsNeverAPlainTextSession)
 {
     const struct
@@ -259,7 +259,7 @@ TEST(SecureConnection, TlsAskedForIsNeverAPlainTextSession)
     }
 }
 
-// The client library reads a server name with ";" or "=" as a string of options, which would set
+// Connector/C reads a server name with ";" or "=" as a string of options, which would set
 // the check off again.
 TEST(SecureConnection, AServerNameIsNoStringOfOptions)
 {
@@ -355,7 +355,7 @@ TEST(SecureConnection, AFailedLoginThroughAnOptionFileNamesWhatWasTried)
     ExpectLogEntries("error.log", {FailureLine(TestServerPort(), kUser), denied});
 }
 
-// What the program does not read itself reaches the client library, as the client reads it.
+// What the program does not read itself reaches Connector/C, as the client reads it.
 TEST(SecureConnection, AnOptionFileGivesTheClientLibraryItsOtherSettings)
 {
     TempWorkingFolder folder;

@@ -482,7 +482,7 @@ in_cp1251 templates/report.html <<HTML
 HTML
 settings "CaptionWindow=Картинки" "TemplateFile=templates/report.html" 'HeaderTemplate=<img src="sign.gif"> Шапка' \
   PrintMetod=0
-# Without a display the library's box about the pictures stood on the private X server, and the run never ended.
+# Without a display wxWidgets' box about the pictures stood on the private X server, and the run never ended.
 NO_DISPLAY=1 run -f report.ini -o report.pdf
 found=$(images "$dir/report.pdf")
 if [ "$status" != 0 ]; then fail "exit status $status: $(head -c 300 "$dir.err")"
@@ -519,7 +519,7 @@ numbered_template 10
 deep=$(printf '<font size=+1>%.0s' $(seq 10000))
 settings "CaptionWindow=Остатки" "TemplateFile=report.html" "HeaderTemplate=${deep}Шапка" \
   "FooterTemplate=${deep}Страница @PAGENUM@" PrintMetod=0 NotCreateTempFile=1
-# This overflowed the stack in the library's parser and left an empty report.pdf.XXXXXX.
+# This overflowed the stack in wxHtml's parser and left an empty report.pdf.XXXXXX.
 run -f report.ini -o report.pdf
 expected=$'Too deeply nested tags in the page header: 9500 dropped beyond depth 500 (8 for lists, 2 for pre)\nToo deeply nested tags in the page footer: 9500 dropped beyond depth 500 (8 for lists, 2 for pre)'
 text=$(page_text "$dir/report.pdf" 1)

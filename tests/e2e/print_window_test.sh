@@ -89,7 +89,7 @@ elif ! same_pixels "$dir/own.pdf" "$dir/output.pdf" 1 || ! same_pixels "$dir/own
   fail "the pages look different"
 else pass; fi
 
-# The class library keeps GTK from setting the locale; the program lets the messages follow it.
+# wxWidgets keeps GTK from setting the locale; the program lets the messages follow it.
 ru=ru_RU.UTF-8
 new_case "under a Russian locale the GTK printer dialog is Russian, and the report's bytes stay"
 if ! locale -a 2>/dev/null | grep -q -i -x 'ru_RU.utf8'; then

@@ -52,7 +52,7 @@ start_listener "$work/silent-display" || { echo "FAIL: the silent listener did n
 silent=$(cat "$work/silent-display")
 no_display_message="нужен дисплей (X-сервер), а его нет"
 
-# The library tries the abstract socket, then the socket's path, for the local form, and TCP for
+# Xlib tries the abstract socket, then the socket's path, for the local form, and TCP for
 # a host: the listener answers on all of them, and says nothing on any.
 for display in ":$silent" "127.0.0.1:$silent.0"; do
   new_case "a silent display $display: a generate-only run writes the report as without a display"

@@ -1,5 +1,5 @@
-// The class library's own messages and assertions as lines of "error.log", under a real GTK
-// session, where the library's default shows each message in a box.
+// wxWidgets' own messages and assertions as lines of "error.log", under a real GTK session,
+// where wxWidgets' default shows each message in a box.
 #include "app/library_log.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recorded_dialogs.h"
@@ -19,7 +19,7 @@ TEST(LibraryLog, MessagesAreLinesOfTheErrorLogInPlaceOfBoxes)
     RecordedDialogs dialogs;
     LogLibraryMessages();
     LogLibraryMessages();
-    // What a picture the library could not read said six times over, in six boxes.
+    // What a picture wxWidgets could not read said six times over, in six boxes.
     for (int i = 0; i < 6; ++i)
         wxLogWarning("Unknown image data format.");
     wxLogError("Could not start printing.");

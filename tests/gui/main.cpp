@@ -13,7 +13,7 @@ wxIMPLEMENT_APP_NO_MAIN(ReportPrintApp);
 
 namespace {
 
-// The library's debug assertions would otherwise open a modal dialog and block the test.
+// wxWidgets' debug assertions would otherwise open a modal dialog and block the test.
 void FailOnAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
                      const wxString& message)
 {

@@ -1,5 +1,5 @@
-// PagedDocument against the class library's own renderer on the same cells: its page breaks, the
-// pixels of its pages and what its drawing leaves in the DC must be the library's.
+// PagedDocument against wxHtml's own renderer on the same cells: its page breaks, the pixels of
+// its pages and what its drawing leaves in the DC must be wxHtml's.
 #include "layout/paged_document.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +120,7 @@ bool HasInk(const wxImage& image)
     return std::any_of(data, data + size, [](unsigned char c) { return c != 0xff; });
 }
 
-// Counts the class library's assertions instead of failing on them, where it is expected to give up.
+// Counts wxWidgets' assertions instead of failing on them, where it is expected to give up.
 class AssertionCounter
 {
 public:

@@ -169,7 +169,7 @@ struct ChoiceCase
 
 const ChoiceCase kChoices[] = {
     {"every page", {}, {1, 2, 3, 4, 5, 6, 7, 8}},
-    // The library set the job's page count to the number of chosen pages, counted from page 1:
+    // wxGTK set the job's page count to the number of chosen pages, counted from page 1:
     // this printed page 2 alone.
     {"a range inside the report", {2, 3, 1}, {2, 3}},
     // These printed nothing at all.

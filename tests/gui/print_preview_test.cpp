@@ -320,7 +320,7 @@ TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
     EXPECT_TRUE(frame->IsEnabled());
 }
 
-// Values like these overflowed the stack in the library's parser and ended the program: the
+// Values like these overflowed the stack in wxHtml's parser and ended the program: the
 // preview lays out the report with the tags beyond the bound dropped from what it is given.
 // The parser frees the tags of each table row once it has gone past the row: rows whose last cell
 // ends in content the parser skips (a title), rows with tables of their own, rows left open and a
@@ -409,7 +409,7 @@ TEST_F(PrintPreview, ShowsAReportWithValuesNestedTooDeep)
     ExpectLogEntries("error.log", logged);
 }
 
-// The header and footer are laid out by the library's parser as the body is: this overflowed its
+// The header and footer are laid out by wxHtml's parser as the body is: this overflowed its
 // stack and ended the program.
 TEST_F(PrintPreview, ShowsAHeaderAndFooterNestedTooDeep)
 {
@@ -431,7 +431,7 @@ TEST_F(PrintPreview, ShowsAHeaderAndFooterNestedTooDeep)
                       "pre)"});
 }
 
-// The library registered no picture format, so every picture was a box "Unknown image data
+// wxWidgets registered no picture format, so every picture was a box "Unknown image data
 // format." over an empty place, and its relative source was looked for beside the report file.
 TEST_F(PrintPreview, ShowsTheTemplatesPicturesWithoutABox)
 {
@@ -472,7 +472,7 @@ TEST_F(PrintPreview, ShowsTheTemplatesPicturesWithoutABox)
     EXPECT_EQ(PixelsPainted(*frame, [](int r, int g, int b) { return r < 60 && g > 200 && b > 200; }), 0);
     frame->Close(true);
     EXPECT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
-    // The library shows what it logged when it next has the time; this is that time.
+    // wxWidgets shows what it logged when it next has the time; this is that time.
     wxLog::FlushActive();
     EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.boxes().front().message;
     EXPECT_TRUE(dialogs.otherDialogs().empty());

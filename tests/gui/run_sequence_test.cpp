@@ -27,7 +27,7 @@ struct ProgramRun
     std::vector<wxString> otherDialogs;
 };
 
-// Runs the application's OnInit on the given arguments, as the library would at start-up.
+// Runs the application's OnInit on the given arguments, as wxWidgets would at start-up.
 ProgramRun RunProgram(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), "reportprint");
@@ -47,7 +47,7 @@ ProgramRun RunProgram(std::vector<std::string> arguments)
 
 struct ExpectedBox
 {
-    wxString caption;  // empty: the library's own
+    wxString caption;  // empty: wxWidgets' own
     wxString starts;
     wxString ends;
 };
@@ -67,7 +67,7 @@ struct RunCase
     int exitStatus = 255;
 };
 
-// What the client library says when the default "localhost" finds no server on its socket.
+// What Connector/C says when the default "localhost" finds no server on its socket.
 std::string NoLocalServer()
 {
     const char* socket = std::getenv("MYSQL_UNIX_PORT");
@@ -152,7 +152,7 @@ TEST(RunSequence, ALogThatCannotBeWrittenIsShownAndTheRunGoesOn)
     }
 }
 
-// A run on a display shows the library's own messages nowhere but in "error.log" and on stderr: a
+// A run on a display shows wxWidgets' own messages nowhere but in "error.log" and on stderr: a
 // preview stood under a box of six identical warnings.
 TEST(RunSequence, TheLibrarysMessagesGoToTheErrorLog)
 {

@@ -1,5 +1,5 @@
-// Picture files for the tests, made by ImageMagick's convert: an encoder apart from the class
-// library's decoders.
+// Picture files for the tests, made by ImageMagick's convert: an encoder apart from wxWidgets'
+// decoders.
 #pragma once
 
 #include <string>
