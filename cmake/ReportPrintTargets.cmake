@@ -25,7 +25,7 @@ macro(reportprint_find_wx)
   find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
   if(NOT "${wxWidgets_VERSION_MAJOR}.${wxWidgets_VERSION_MINOR}" STREQUAL "3.2")
     message(FATAL_ERROR "wxWidgets ${wxWidgets_VERSION_STRING} found; reportprint needs the 3.2 series: "
-      "its page layout relies on the internals of the class library's HTML cells, which its tests "
+      "its page layout relies on the internals of wxHtml's cells, which its tests "
       "have checked against 3.2 only.")
   endif()
   reportprint_wx_target(wx::base)

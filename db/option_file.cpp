@@ -489,7 +489,7 @@ InMemoryOptionFile::InMemoryOptionFile(const std::string& text)
     }
     if (!written)
     {
-        WriteLogLine(std::string("Could not hand the defaults file's settings to the client library: ") +
+        WriteLogLine(std::string("Could not hand the defaults file's settings to Connector/C: ") +
                          std::strerror(errno),
                      kErrorLog);
         if (m_fd >= 0)
