@@ -1,7 +1,7 @@
 # Helpers shared by the module folders: warnings, sanitizers and the wxWidgets targets.
 
 add_library(reportprint_options INTERFACE)
-target_compile_options(reportprint_options INTERFACE -Wall -Wextra)
+target_compile_options(reportprint_options INTERFACE -Wall -Wextra -Wshadow -Wsuggest-override)
 if(REPORTPRINT_SANITIZE)
   target_compile_options(reportprint_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
