@@ -1,7 +1,9 @@
 # Helpers shared by the module folders: warnings, sanitizers and the wxWidgets targets.
 
 add_library(reportprint_options INTERFACE)
-target_compile_options(reportprint_options INTERFACE -Wall -Wextra -Wshadow -Wsuggest-override)
+# The code builds without a warning under GCC 12 and clang 14, and -Werror keeps it so; the
+# libraries' headers (wxWidgets, GTK, GoogleTest) are system includes, whose warnings do not count.
+target_compile_options(reportprint_options INTERFACE -Wall -Wextra -Wshadow -Wsuggest-override -Werror)
 if(REPORTPRINT_SANITIZE)
   target_compile_options(reportprint_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
