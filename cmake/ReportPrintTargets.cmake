@@ -1,7 +1,9 @@
 # Helpers shared by the module folders: warnings, sanitizers and the wxWidgets targets.
 
 add_library(reportprint_options INTERFACE)
-target_compile_options(reportprint_options INTERFACE -Wall -Wextra)
+# The code builds without a warning under GCC 12 and clang 14, and -Werror keeps it so; the
+# libraries' headers (wxWidgets, GTK, GoogleTest) are system includes, whose warnings do not count.
+target_compile_options(reportprint_options INTERFACE -Wall -Wextra -Wshadow -Wsuggest-override -Werror)
 if(REPORTPRINT_SANITIZE)
   target_compile_options(reportprint_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -33,8 +35,39 @@ macro(reportprint_find_wx)
   reportprint_wx_target(wx::gui)
 endmacro()
 
+# A library sees its own headers and those of the libraries it links, by the names the code
+# includes them by ("db/db_connection.h"), and no others: its include folder in the build tree
+# holds a link named like its source folder. reportprint_include_root sets ${variable} to such a
+# folder, whose one link leads to the whole source folder.
+function(reportprint_include_root variable source_folder)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_folder})
+  set(root ${PROJECT_BINARY_DIR}/include/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${source_folder} ${root}/${folder} SYMBOLIC)
+  set(${variable} ${root} PARENT_SCOPE)
+endfunction()
+
+# reportprint_library(name [OWN_HEADERS_ONLY] sources...): a library of the current folder. One
+# that shares its folder with a library built on it says OWN_HEADERS_ONLY, and its include folder
+# then links only the headers named like its sources, so that it cannot include the other's.
 function(reportprint_library name)
-  add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_HEADERS_ONLY" "" "")
+  add_library(${name} STATIC ${arg_UNPARSED_ARGUMENTS})
+  if(arg_OWN_HEADERS_ONLY)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(root ${PROJECT_BINARY_DIR}/include/${name})
+    # A header no longer among the sources must not stay visible from an earlier configuration.
+    file(REMOVE_RECURSE ${root})
+    file(MAKE_DIRECTORY ${root}/${folder})
+    foreach(source IN LISTS arg_UNPARSED_ARGUMENTS)
+      get_filename_component(stem ${source} NAME_WE)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.h)
+        file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.h ${root}/${folder}/${stem}.h SYMBOLIC)
+      endif()
+    endforeach()
+  else()
+    reportprint_include_root(root ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC reportprint_options)
 endfunction()

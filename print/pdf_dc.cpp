@@ -688,7 +688,7 @@ private:
     // Lines first, one stroke per pen in the order the pens were first used, with the pen's own
     // cairo state; then the glyphs, one call per font and colour, at the DC's scale, as Pango
     // shows them.
-    void Flush()
+    void Flush() override
     {
         cairo_t* cairo = Cairo();
         if (!m_lines.empty())

@@ -29,8 +29,8 @@ namespace {
 // operation that exports instead of showing the printer dialog.
 struct ExportJob
 {
-    ExportJob(wxPrintout& printout, const wxString& title, const std::function<bool()>& stopRequested)
-        : printout(printout), title(title), stopRequested(stopRequested)
+    ExportJob(wxPrintout& jobPrintout, const wxString& jobTitle, const std::function<bool()>& jobStopRequested)
+        : printout(jobPrintout), title(jobTitle), stopRequested(jobStopRequested)
     {
     }
     ~ExportJob()

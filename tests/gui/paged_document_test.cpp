@@ -291,8 +291,11 @@ TEST(PagedDocument, DrawsThePagesAsTheLibrary)
         bands.emplace_back(middle, middle + 77);
 
         bool anyInk = false;
-        for (const auto& [from, to] : bands)
+        // Named copies, not a structured binding: C++17 lambdas cannot capture one, and clang refuses it.
+        for (const auto& band : bands)
         {
+            const int from = band.first;
+            const int to = band.second;
             SCOPED_TRACE(testing::Message() << "band " << from << " to " << to);
             const Drawing expected = DrawBand(to - from, [&](wxDC& dc) {
                 document.renderer.SetDC(&dc);
