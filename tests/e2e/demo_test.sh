@@ -48,9 +48,18 @@ if ! window=$(window_named "${program_pid:-0}" "Остатки на складе
   pkill -f -- "$dir"
   wait "$demo_pid"
 else
-  sleep 1
-  demo_waited=yes
-  kill -0 "$demo_pid" 2>/dev/null || demo_waited=
+  # The demo waits for the preview to be closed: it is asleep in wait, and the program is the only
+  # child it has besides its database server (10 s at most).
+  demo_waited=
+  for _ in $(seq 100); do
+    kill -0 "$demo_pid" 2>/dev/null || break
+    others=$(pgrep -P "$demo_pid" | grep -v -x -F "$program_pid" | xargs -r -I{} ps -o comm= -p {} | grep -v -x mariadbd)
+    if [ "$(cat "/proc/$demo_pid/wchan" 2>/dev/null)" = do_wait ] && [ -z "$others" ]; then
+      demo_waited=yes
+      break
+    fi
+    sleep 0.1
+  done
   press_key "$window" Escape
   wait "$demo_pid"
   status=$?
