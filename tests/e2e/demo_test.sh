@@ -28,10 +28,14 @@ env -u DISPLAY TMPDIR="$dir" "$demo" "$program" >"$dir.out" 2>&1
 status=$?
 display=$(sed -n 's/^No usable display: the program runs on a private X server (\(:[0-9]*\)).$/\1/p' "$dir.out")
 picture=$(sed -n 's/^Preview picture: //p' "$dir.out")
+# Its display number may be another X server's by now, started by a test running beside this one:
+# what the demo started carries its TMPDIR.
+left=$(grep -l -s -a -x -F "TMPDIR=$dir" --null-data /proc/[0-9]*/environ)
 if ! check_run; then :
 elif [ "$status" != 0 ]; then fail "status $status: $(cat "$dir.out")"
 elif [ -z "$display" ]; then fail "no private X server was named: $(cat "$dir.out")"
-elif DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1; then fail "the private X server $display is still running"
+elif [ -n "$left" ]; then
+  fail "a process of the demo, its X server $display maybe, is still running: $left"
 elif [ "$(identify -format '%wx%h' "$picture" 2>&1)" != 650x500 ]; then fail "picture $picture: $(identify "$picture" 2>&1)"
 else pass; fi
 
