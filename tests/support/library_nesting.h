@@ -28,7 +28,7 @@ struct LibraryNesting
     // content inside it. The bound reads the content in place and misses any level that the
     // library parses only in the copy: "<pre><title>", 3000 <b> and "</pre></title>" reach
     // 3001 in the library and 2 in the bound; "<pre><script>", 3000 "x\n" and "</ SCRIPT >"
-    // reach 3000 and 1.
+    // reach 3000 and 1. With 100,000 <b> or line breaks a -o run ends with SIGSEGV.
     bool preCopyDiffers = false;
     // A copy of a <pre>'s content was not as this oracle expects the library's handler to write
     // it: the counts cannot be trusted.
