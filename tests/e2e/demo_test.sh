@@ -28,10 +28,14 @@ env -u DISPLAY TMPDIR="$dir" "$demo" "$program" >"$dir.out" 2>&1
 status=$?
 display=$(sed -n 's/^No usable display: the program runs on a private X server (\(:[0-9]*\)).$/\1/p' "$dir.out")
 picture=$(sed -n 's/^Preview picture: //p' "$dir.out")
+# Its display number may be another X server's by now, started by a test running beside this one:
+# what the demo started carries its TMPDIR.
+left=$(grep -l -s -a -x -F "TMPDIR=$dir" --null-data /proc/[0-9]*/environ)
 if ! check_run; then :
 elif [ "$status" != 0 ]; then fail "status $status: $(cat "$dir.out")"
 elif [ -z "$display" ]; then fail "no private X server was named: $(cat "$dir.out")"
-elif DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1; then fail "the private X server $display is still running"
+elif [ -n "$left" ]; then
+  fail "a process of the demo, its X server $display maybe, is still running: $left"
 elif [ "$(identify -format '%wx%h' "$picture" 2>&1)" != 650x500 ]; then fail "picture $picture: $(identify "$picture" 2>&1)"
 else pass; fi
 
@@ -48,9 +52,18 @@ if ! window=$(window_named "${program_pid:-0}" "Остатки на складе
   pkill -f -- "$dir"
   wait "$demo_pid"
 else
-  sleep 1
-  demo_waited=yes
-  kill -0 "$demo_pid" 2>/dev/null || demo_waited=
+  # The demo waits for the preview to be closed: it is asleep in wait, and the program is the only
+  # child it has besides its database server (10 s at most).
+  demo_waited=
+  for _ in $(seq 100); do
+    kill -0 "$demo_pid" 2>/dev/null || break
+    others=$(pgrep -P "$demo_pid" | grep -v -x -F "$program_pid" | xargs -r -I{} ps -o comm= -p {} | grep -v -x mariadbd)
+    if [ "$(cat "/proc/$demo_pid/wchan" 2>/dev/null)" = do_wait ] && [ -z "$others" ]; then
+      demo_waited=yes
+      break
+    fi
+    sleep 0.1
+  done
   press_key "$window" Escape
   wait "$demo_pid"
   status=$?

@@ -60,12 +60,32 @@ wait_for_window() {
   return 1
 }
 
+# wait_until_idle [SECONDS]: true once the program waits for its user, with all it shows at once
+# shown: its main thread asleep in the event loop's poll of several descriptors without a timeout
+# (10 s at most). GLib polls so only when no event, idle handler or timer is pending; the client
+# library's wait for the server and Xlib's for the X server poll one descriptor. poll is system
+# call 7 on x86-64, with its timeout -1 as 0xffffffff; ppoll (271, and 73 on arm64) has no timeout
+# when its third argument is 0.
+wait_until_idle() {
+  local deadline=$((SECONDS + ${1:-10})) call
+  while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
+    read -r -a call <"/proc/$pid/syscall" 2>/dev/null || call=()
+    if ((${#call[@]} > 3)) && ((call[2] >= 2)); then
+      case "${call[0]}:${call[3]}" in
+        7:0xffffffff | 271:0x0 | 73:0x0) return 0 ;;
+      esac
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
 # answered_run [SECONDS]: after start, waits for a window (20 s by default), answers every window
 # until the program ends, and sets $shown (how many windows it showed at once) and $status.
 answered_run() {
   shown=0
   if wait_for_window "${1:-20}"; then
-    sleep 0.5
+    wait_until_idle
     shown=$(windows_of "$pid" | wc -l)
     answer_windows "$pid"
   fi
