@@ -63,19 +63,6 @@ LibraryNesting InLibrary(const std::string& html)
 
 constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
-struct Measure
-{
-    const char* name;
-    std::size_t LibraryNesting::*reached;
-    std::size_t TagNestingLimits::*limit;
-};
-
-constexpr Measure kMeasures[] = {
-    {"depth", &LibraryNesting::depth, &TagNestingLimits::depth},
-    {"lists", &LibraryNesting::lists, &TagNestingLimits::listDepth},
-    {"pre", &LibraryNesting::pres, &TagNestingLimits::preDepth},
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -110,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A known miss of the bound, which would stop every run here (see LibraryNesting).
     if (library.preCopyDiffers)
         return 0;
-    for (const Measure& measure : kMeasures)
+    for (const NestingMeasure& measure : kNestingMeasures)
     {
         const std::size_t reached = library.*measure.reached;
         g_measured = std::string("the library reaches ") + std::to_string(reached) + " in " + measure.name;

@@ -25,19 +25,6 @@ std::string Repeat(const std::string& text, std::size_t times)
     return repeated;
 }
 
-struct Measure
-{
-    const char* name;
-    std::size_t LibraryNesting::*reached;
-    std::size_t TagNestingLimits::*limit;
-};
-
-constexpr Measure kMeasures[] = {
-    {"depth", &LibraryNesting::depth, &TagNestingLimits::depth},
-    {"lists", &LibraryNesting::lists, &TagNestingLimits::listDepth},
-    {"pre", &LibraryNesting::pres, &TagNestingLimits::preDepth},
-};
-
 // For each measure alone: the document is kept whole at the depth the library reaches, and below
 // it loses tags until the library reaches no deeper than the limit. The bound reads a <pre>'s
 // content in place, where the library parses a copy of it with cursors of its own, and may take
@@ -47,7 +34,7 @@ void ExpectLibraryDepths(const std::string& html, wxDC& dc)
     const LibraryNesting library = NestingInLibrary(DecodeReport(html), dc);
     ASSERT_FALSE(library.copyUnlikeLibrary);
     ASSERT_FALSE(library.preCopyDiffers);
-    for (const Measure& measure : kMeasures)
+    for (const NestingMeasure& measure : kNestingMeasures)
     {
         SCOPED_TRACE(measure.name);
         const std::size_t reached = library.*measure.reached;

@@ -2,6 +2,8 @@
 // oracle that layout/tag_nesting.cpp is compared with.
 #pragma once
 
+#include "layout/tag_nesting.h"
+
 #include <cstddef>
 
 #include <wx/string.h>
@@ -39,3 +41,17 @@ struct LibraryNesting
 // document nested as deep as the counts is within limits equal to them and beyond any smaller.
 // wx must be running with a display: the handlers make fonts.
 LibraryNesting NestingInLibrary(const wxString& html, wxDC& dc);
+
+// Each depth that wxHtml reaches, beside the limit of the bound that counts it.
+struct NestingMeasure
+{
+    const char* name;
+    std::size_t LibraryNesting::*reached;
+    std::size_t TagNestingLimits::*limit;
+};
+
+inline constexpr NestingMeasure kNestingMeasures[] = {
+    {"depth", &LibraryNesting::depth, &TagNestingLimits::depth},
+    {"lists", &LibraryNesting::lists, &TagNestingLimits::listDepth},
+    {"pre", &LibraryNesting::pres, &TagNestingLimits::preDepth},
+};
