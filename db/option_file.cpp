@@ -1,5 +1,6 @@
 #include "db/option_file.h"
 
+#include "settings/file_io.h"
 #include "settings/log_file.h"
 
 #include <algorithm>
@@ -76,17 +77,7 @@ bool ReadFileText(const std::string& path, std::string& text)
     struct stat info {};
     bool read = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
     text.clear();
-    char buffer[65536];
-    while (read)
-    {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
-        else if (got == 0)
-            break;
-        else if (errno != EINTR)
-            read = false;
-    }
+    read = read && ReadAllFrom(fd, text);
     ::close(fd);
     return read;
 }
@@ -478,15 +469,7 @@ void TakeOptionFile(const OptionFileConnection& file, ConnectionLogin& login, Co
 InMemoryOptionFile::InMemoryOptionFile(const std::string& text)
 {
     m_fd = ::memfd_create("reportprint-options", MFD_CLOEXEC);
-    bool written = m_fd >= 0;
-    for (std::size_t done = 0; written && done < text.size();)
-    {
-        const ssize_t wrote = ::write(m_fd, text.data() + done, text.size() - done);
-        if (wrote > 0)
-            done += static_cast<std::size_t>(wrote);
-        else if (wrote == 0 || errno != EINTR)
-            written = false;
-    }
+    const bool written = m_fd >= 0 && WriteAll(m_fd, text);
     if (!written)
     {
         WriteLogLine(std::string("Could not hand the defaults file's settings to Connector/C: ") +

@@ -2,6 +2,7 @@
 
 #include "print/pdf_compression.h"
 #include "print/pdf_dc.h"
+#include "settings/file_io.h"
 #include "settings/temporary_file.h"
 
 #include <cairo-pdf.h>
@@ -15,7 +16,6 @@
 #include <string_view>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,44 +302,21 @@ bool FinishFile(const std::string& temporaryPath, const PdfTarget& target)
 }
 
 // Every byte of fd from its start to standard output. A reader that has gone makes the write fail
-// with EPIPE instead of ending the run by SIGPIPE.
+// with EPIPE: the program ignores SIGPIPE from its start (app/standard_streams.h).
 bool CopyToStandardOutput(int fd)
 {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction previous {};
-    const bool ignoring = sigaction(SIGPIPE, &ignore, &previous) == 0;
-    bool copied = true;
     char buffer[1 << 16];
-    off_t offset = 0;
-    while (copied)
+    for (off_t offset = 0;;)
     {
         const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-        {
-            copied = got == 0;
-            break;
-        }
+            return got == 0;
         offset += got;
-        for (ssize_t sent = 0; sent < got;)
-        {
-            const ssize_t put = write(STDOUT_FILENO, buffer + sent, static_cast<std::size_t>(got - sent));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-            {
-                copied = false;
-                break;
-            }
-            sent += put;
-        }
+        if (!WriteAll(STDOUT_FILENO, std::string_view(buffer, static_cast<std::size_t>(got))))
+            return false;
     }
-    if (ignoring)
-        sigaction(SIGPIPE, &previous, nullptr);
-    return copied;
 }
 
 // Standard output may be a pipe, which takes no temporary name and no rename: the PDF is made in

@@ -1,5 +1,7 @@
 #include "settings/log_file.h"
 
+#include "settings/file_io.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -29,22 +31,6 @@ bool Fail(const char* what, const std::string& logFileName)
     if (FailureHandler())
         FailureHandler()(text);
     return false;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size())
-    {
-        const ssize_t done = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (done > 0)
-            written += static_cast<size_t>(done);
-        else if (done < 0 && errno == EINTR)
-            continue;
-        else
-            return false;
-    }
-    return true;
 }
 
 }  // namespace

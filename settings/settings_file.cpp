@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include "settings/file_io.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -30,20 +32,7 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     {
         content.clear();
         content.reserve(static_cast<size_t>(info.st_size));
-        char buffer[65536];
-        for (;;)
-        {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0)
-                content.append(buffer, static_cast<size_t>(got));
-            else if (got == 0)
-                break;
-            else if (errno != EINTR)
-            {
-                ok = false;
-                break;
-            }
-        }
+        ok = ReadAllFrom(fd, content);
     }
     ::close(fd);
     return ok;
