@@ -4,10 +4,12 @@
 #include "layout/layout_memory.h"
 #include "layout/utf8_text.h"
 
+#include <cairo-pdf.h>
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include <wx/dcgraph.h>
+#include <wx/display.h>
 #include <wx/fontutil.h>
 #include <wx/graphics.h>
 #include <wx/html/htmlcell.h>
@@ -45,19 +48,54 @@ struct Extents
     wxCoord width = 0, height = 0, descent = 0, externalLeading = 0;
 };
 
-// How wxWidgets' cairo context measures a word with Pango on a context made for it:
-// the text's pixel size and the distance of its baseline from the bottom. Run on other threads,
-// each with Pango's font map of its own, on an image surface like the DC's, with its matrix and
-// font options.
+// The two ways words are measured here: as wxWidgets' cairo context of an image measures them
+// (the screen's DCs), or as GTK's print context and wxGTK's printer DC do (the paper's).
+struct MeasureSetup
+{
+    bool paper = false;
+    cairo_matrix_t matrix{1, 0, 0, 1, 0, 0};   // the screen context's
+    cairo_font_options_t* options = nullptr;  // the screen context's; owned by the setup's holder
+};
+
+// wxGTK's printer DC sizes the fonts it is given for a 72 dpi Pango context, by the standard
+// screen resolution: what the body's fonts are, measured on paper.
+PangoFontDescription* PaperFontDescription(const wxFont& font)
+{
+    PangoFontDescription* description = pango_font_description_copy(font.GetNativeFontInfo()->description);
+    const float size = pango_font_description_get_size(description) * (float(wxDisplay::GetStdPPIValue()) / 72.0f);
+    pango_font_description_set_size(description, static_cast<gint>(size));
+    return description;
+}
+
+// How a word is measured with Pango: the text's pixel size and the distance of its baseline from
+// the bottom. Run on other threads too, each with Pango's font map of its own.
 class CairoWordMeasure
 {
 public:
-    CairoWordMeasure(const cairo_matrix_t& matrix, const cairo_font_options_t* options)
+    explicit CairoWordMeasure(const MeasureSetup& setup)
     {
+        if (setup.paper)
+        {
+            // As GTK's export of a PDF makes its print context's cairo context and Pango context
+            // (gtk_print_context_create_pango_context), in which wxGTK's printer DC measures.
+            m_surface = cairo_pdf_surface_create_for_stream(nullptr, nullptr, 1, 1);
+            m_cairo = cairo_create(m_surface);
+            PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+            cairo_font_options_t* unhinted = cairo_font_options_create();
+            cairo_font_options_set_hint_metrics(unhinted, CAIRO_HINT_METRICS_OFF);
+            pango_cairo_context_set_font_options(context, unhinted);
+            cairo_font_options_destroy(unhinted);
+            pango_cairo_context_set_resolution(context, 72);
+            pango_cairo_update_context(m_cairo, context);
+            m_layout = pango_layout_new(context);
+            g_object_unref(context);
+            return;
+        }
+        // As wxWidgets' cairo context of an image surface makes a layout for each word.
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
         m_cairo = cairo_create(m_surface);
-        cairo_set_matrix(m_cairo, &matrix);
-        cairo_set_font_options(m_cairo, options);
+        cairo_set_matrix(m_cairo, &setup.matrix);
+        cairo_set_font_options(m_cairo, setup.options);
         m_layout = pango_cairo_create_layout(m_cairo);
     }
     ~CairoWordMeasure()
@@ -69,10 +107,10 @@ public:
     CairoWordMeasure(const CairoWordMeasure&) = delete;
     CairoWordMeasure& operator=(const CairoWordMeasure&) = delete;
 
-    Extents Measure(const PangoFontDescription* font, const std::string& utf8)
+    Extents Measure(const PangoFontDescription* font, const char* utf8, std::size_t length)
     {
         pango_layout_set_font_description(m_layout, font);
-        pango_layout_set_text(m_layout, utf8.data(), int(utf8.size()));
+        pango_layout_set_text(m_layout, utf8, int(length));
         int width = 0, height = 0;
         pango_layout_get_pixel_size(m_layout, &width, &height);
         PangoLayoutIter* iter = pango_layout_get_iter(m_layout);
@@ -83,6 +121,10 @@ public:
         extents.height = height;
         extents.descent = height - PANGO_PIXELS(baseline);
         return extents;
+    }
+    Extents Measure(const PangoFontDescription* font, const std::string& utf8)
+    {
+        return Measure(font, utf8.data(), utf8.size());
     }
 
 private:
@@ -102,9 +144,9 @@ public:
         Extents extents;
     };
 
-    WordMeasuringPool(const cairo_matrix_t& matrix, const cairo_font_options_t* options)
-        : m_matrix(matrix), m_options(cairo_font_options_copy(options))
+    explicit WordMeasuringPool(const MeasureSetup& setup) : m_setup(setup)
     {
+        m_setup.options = setup.options ? cairo_font_options_copy(setup.options) : cairo_font_options_create();
         const unsigned cores = std::thread::hardware_concurrency();
         m_mostWorkers = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMostMeasuringWorkers);
     }
@@ -113,7 +155,7 @@ public:
         StopWorkers();
         for (PangoFontDescription* font : m_fonts)
             pango_font_description_free(font);
-        cairo_font_options_destroy(m_options);
+        cairo_font_options_destroy(m_setup.options);
     }
     WordMeasuringPool(const WordMeasuringPool&) = delete;
     WordMeasuringPool& operator=(const WordMeasuringPool&) = delete;
@@ -147,7 +189,7 @@ public:
         if (m_workers.empty())
         {
             // Too few words to be worth a thread, or no thread could be started.
-            CairoWordMeasure measure(m_matrix, m_options);
+            CairoWordMeasure measure(m_setup);
             for (const auto& block : m_blocks)
                 MeasureBlock(measure, *block, m_fonts);
         }
@@ -221,7 +263,7 @@ private:
 
     void MeasureBlocks()
     {
-        CairoWordMeasure measure(m_matrix, m_options);
+        CairoWordMeasure measure(m_setup);
         std::vector<PangoFontDescription*> fonts;
         for (;;)
         {
@@ -246,8 +288,7 @@ private:
             word.extents = measure.Measure(fonts[word.font], word.text);
     }
 
-    const cairo_matrix_t m_matrix;
-    cairo_font_options_t* const m_options;
+    MeasureSetup m_setup;
     std::vector<std::unique_ptr<std::vector<Word>>> m_blocks;  // filled by the parser's thread only
     std::vector<std::thread> m_workers;
     std::size_t m_mostWorkers = 1;
@@ -261,7 +302,95 @@ private:
     bool m_workerFailed = false;
 };
 
+// Like TextMeasuringDC's, a DC on no graphics context: the parser and the layout only measure.
+class PaperMeasuringDCImpl : public wxGCDCImpl
+{
+public:
+    PaperMeasuringDCImpl(wxDC* owner, int resolution, const wxSize& pagePixels, const wxSize& pageMm)
+        : wxGCDCImpl(owner), m_measure(MeasureSetup{true, {1, 0, 0, 1, 0, 0}, nullptr}), m_resolution(resolution),
+          m_pagePixels(pagePixels), m_pageMm(pageMm)
+    {
+    }
+    ~PaperMeasuringDCImpl() override
+    {
+        if (m_description)
+            pango_font_description_free(m_description);
+    }
+
+    void SetFont(const wxFont& font) override
+    {
+        m_font = font;
+        if (m_description)
+            pango_font_description_free(m_description);
+        m_description = font.IsOk() ? PaperFontDescription(font) : nullptr;
+    }
+    // As wxGTK's printer DC measures an "H".
+    wxCoord GetCharHeight() const override { return MeasureCurrent("H").height; }
+    wxCoord GetCharWidth() const override { return MeasureCurrent("H").width; }
+    wxSize GetPPI() const override { return wxSize(m_resolution, m_resolution); }
+    int GetDepth() const override { return 24; }
+    bool CanGetTextExtent() const override { return true; }
+
+protected:
+    void DoGetSize(int* width, int* height) const override
+    {
+        if (width)
+            *width = m_pagePixels.x;
+        if (height)
+            *height = m_pagePixels.y;
+    }
+    void DoGetSizeMM(int* width, int* height) const override
+    {
+        if (width)
+            *width = m_pageMm.x;
+        if (height)
+            *height = m_pageMm.y;
+    }
+    void DoGetTextExtent(const wxString& text, wxCoord* width, wxCoord* height, wxCoord* descent,
+                         wxCoord* externalLeading, const wxFont* theFont) const override
+    {
+        Extents extents;
+        if (!text.empty())
+        {
+            PangoFontDescription* const other = theFont && theFont->IsOk() ? PaperFontDescription(*theFont) : nullptr;
+            // A NUL ends the text, as the printer DC measures it.
+            const wxScopedCharBuffer utf8 = text.utf8_str();
+            if (other || m_description)
+                extents = m_measure.Measure(other ? other : m_description, utf8.data(), std::strlen(utf8.data()));
+            if (other)
+                pango_font_description_free(other);
+        }
+        if (width)
+            *width = extents.width;
+        if (height)
+            *height = extents.height;
+        if (descent)
+            *descent = extents.descent;
+        if (externalLeading)
+            *externalLeading = 0;
+    }
+
+private:
+    Extents MeasureCurrent(const char* text) const
+    {
+        return m_description ? m_measure.Measure(m_description, text, std::strlen(text)) : Extents{};
+    }
+
+    mutable CairoWordMeasure m_measure;
+    const int m_resolution;
+    const wxSize m_pagePixels;
+    const wxSize m_pageMm;
+    PangoFontDescription* m_description = nullptr;
+};
+
 }  // namespace
+
+PaperMeasuringDC::PaperMeasuringDC(int resolution, const wxSize& pagePixels, const wxSize& pageMm)
+    : wxDC(new PaperMeasuringDCImpl(this, resolution, pagePixels, pageMm))
+{
+}
+
+PaperMeasuringDC::~PaperMeasuringDC() = default;
 
 // wxWidgets' DC on a graphics context implements every drawing call; without a context none
 // of them is reached, and only measuring, which goes to the measured DC, is asked for.
@@ -272,6 +401,7 @@ public:
         : wxGCDCImpl(owner), m_measured(measured), m_parser(parser)
     {
         m_font = measured.GetFont();
+        m_paper = dynamic_cast<const PaperMeasuringDCImpl*>(measured.GetImpl()) != nullptr;
         if (wxGraphicsContext* context = measured.GetGraphicsContext())
         {
             auto* cairo = static_cast<cairo_t*>(context->GetNativeContext());
@@ -330,7 +460,8 @@ private:
 
     wxDC& m_measured;
     const wxHtmlWinParser& m_parser;
-    cairo_t* m_cairo = nullptr;
+    cairo_t* m_cairo = nullptr;  // of a DC that draws into an image
+    bool m_paper = false;        // the measured DC is a PaperMeasuringDC
     float m_fontScaling = 1.0f;
     mutable std::vector<wxFont> m_fonts;
     mutable std::size_t m_fontIndex = kNoFont;
@@ -390,7 +521,7 @@ void TextMeasuringDC::Impl::DoGetTextExtent(const wxString& text, wxCoord* width
         // Only a word cell asks for the descent, and nothing reads a cell's size before its
         // layout: such a word can wait.
         const bool canWait =
-            m_cairo && descent && !externalLeading && m_parser.GetScriptMode() == wxHTML_SCRIPT_NORMAL;
+            (m_cairo || m_paper) && descent && !externalLeading && m_parser.GetScriptMode() == wxHTML_SCRIPT_NORMAL;
         if (known != m_words.end() && (known->second.pending == ~std::size_t(0) || canWait))
         {
             extents = known->second.extents;
@@ -424,6 +555,8 @@ void TextMeasuringDC::Impl::DoGetTextExtent(const wxString& text, wxCoord* width
 
 PangoFontDescription* TextMeasuringDC::Impl::PangoFont(const wxFont& font) const
 {
+    if (m_paper)
+        return PaperFontDescription(font);
     const wxFont scaled = m_fontScaling == 1.0f ? font : font.Scaled(m_fontScaling);
     return pango_font_description_copy(scaled.GetNativeFontInfo()->description);
 }
@@ -432,12 +565,16 @@ std::size_t TextMeasuringDC::Impl::Defer(std::size_t font, std::string text) con
 {
     if (!m_pool)
     {
-        cairo_matrix_t matrix;
-        cairo_get_matrix(m_cairo, &matrix);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_get_font_options(m_cairo, options);
-        m_pool = std::make_unique<WordMeasuringPool>(matrix, options);
-        cairo_font_options_destroy(options);
+        MeasureSetup setup;
+        setup.paper = m_paper;
+        setup.options = cairo_font_options_create();
+        if (!m_paper)
+        {
+            cairo_get_matrix(m_cairo, &setup.matrix);
+            cairo_get_font_options(m_cairo, setup.options);
+        }
+        m_pool = std::make_unique<WordMeasuringPool>(setup);
+        cairo_font_options_destroy(setup.options);
         for (const wxFont& known : m_fonts)
             m_pool->AddFont(PangoFont(known));
     }

@@ -5,6 +5,7 @@
 #include "layout/paged_document.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/html/htmlcell.h>
 #include <wx/html/htmprint.h>
@@ -36,6 +37,7 @@ ReportPages::~ReportPages() = default;
 void ReportPages::SetPage(wxDC& dc, const PageScale& scale)
 {
     m_layoutScale = scale;
+    m_layoutDc = &dc;
     m_areaWidth = std::max(1, int(scale.pixelsPerMmX * (scale.mmWidth - m_frame.marginLeft - m_frame.marginRight)));
     m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
     m_frameRenderer->SetSize(m_areaWidth, AreaHeight());
@@ -150,6 +152,38 @@ int ReportPages::MeasureHeight(const wxString& pageTemplate, int pageCount)
     return m_frameRenderer->GetTotalHeight();
 }
 
+wxString ReportPages::PageText(int page) const
+{
+    const int top = m_breaks.PageTop(page);
+    const int bottom = m_breaks.PageBottom(page);
+    wxString text;
+    struct Open
+    {
+        const wxHtmlCell* cell;
+        int top;  // of the cell's parent in the body
+    };
+    std::vector<Open> open{{m_body->GetFirstChild(), m_body->GetPosY()}};
+    while (!open.empty())
+    {
+        Open& at = open.back();
+        const wxHtmlCell* const cell = at.cell;
+        if (!cell)
+        {
+            open.pop_back();
+            continue;
+        }
+        at.cell = cell->GetNext();
+        const int cellTop = at.top + cell->GetPosY();
+        if (cellTop >= bottom || cellTop + cell->GetHeight() <= top)
+            continue;
+        if (cell->GetFirstChild())
+            open.push_back(Open{cell->GetFirstChild(), cellTop});
+        else if (cellTop >= top && cell->IsTerminalCell())
+            text += cell->ConvertToText(nullptr) + ' ';
+    }
+    return text;
+}
+
 void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page)
 {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -173,17 +207,20 @@ void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page)
         dc.SetUserScale(userScaleX, userScaleY);
     }
 
+    // The header and footer are parsed on the DC the body was laid out on, so that their lines
+    // break where they broke when they were measured, and drawn on dc.
     const int pageCount = m_breaks.PageCount();
-    m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
-    m_frameParser->SetDC(&dc, scale.pixelScale, scale.fontScale);
+    m_frameParser->SetDC(m_layoutDc, m_layoutScale.pixelScale, m_layoutScale.fontScale);
     if (!m_frame.header.empty())
     {
         SetFrameText(m_frame.header, page, pageCount);
+        m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
         m_frameRenderer->Render(left, int(scale.pixelsPerMmY * m_frame.marginTop));
     }
     if (!m_frame.footer.empty())
     {
         SetFrameText(m_frame.footer, page, pageCount);
+        m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
         m_frameRenderer->Render(left, int(scale.pageHeight - scale.pixelsPerMmY * m_frame.marginBottom -
                                           m_footerHeight));
     }

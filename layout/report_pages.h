@@ -53,7 +53,8 @@ public:
     ReportPages& operator=(const ReportPages&) = delete;
 
     // A layout is SetPage, LayOutBody and Paginate, in this order. SetPage: the page of dc, on
-    // which the body is parsed and the header and footer are measured.
+    // which the body, the header and the footer are parsed and measured; dc must outlive the
+    // pages.
     void SetPage(wxDC& dc, const PageScale& scale);
     // The body parsed on dc and laid out to the page's width, or to the width it needs when fitted;
     // document is emptied once the parser holds its copy, and dcKeepsWords is as for ParseBody.
@@ -72,7 +73,11 @@ public:
     // Pages are counted from 1.
     int PageCount() const { return m_breaks.PageCount(); }
     bool HasPage(int page) const { return m_breaks.HasPage(page); }
-    // Draws the page (HasPage) on dc, whose page is at scale.
+    // The words of the page's share of the body (HasPage), those whose tops stand on it, in the
+    // order of the document and a blank after each: what two layouts of a report compare by.
+    wxString PageText(int page) const;
+    // Draws the page (HasPage) on dc, whose page is at scale: the DC of SetPage, or another one
+    // that draws what was laid out there.
     void RenderPage(wxDC& dc, const PageScale& scale, int page);
 
 private:
@@ -95,6 +100,7 @@ private:
     std::unique_ptr<PagedDocument> m_pagedBody;
     PageBreaks m_breaks;
     PageScale m_layoutScale{};  // of the page the body is laid out on
+    wxDC* m_layoutDc = nullptr;
     int m_headerHeight = 0;
     int m_footerHeight = 0;
     int m_areaWidth = 0;     // of the page less its margins, in device pixels

@@ -2,6 +2,7 @@
 
 #include "print/pdf_compression.h"
 #include "print/pdf_dc.h"
+#include "print/paper_geometry.h"
 #include "settings/file_io.h"
 #include "settings/temporary_file.h"
 
@@ -131,28 +132,16 @@ extern "C" void OnEndPrint(GtkPrintOperation*, GtkPrintContext*, gpointer data)
     static_cast<ExportJob*>(data)->printout.OnEndPrinting();
 }
 
-// The default page setup of the operation: the paper and orientation of its settings, as
-// wxGtkPrintDialog gives it to the printer dialog.
-void SetPageSetupFromSettings(GtkPrintOperation* operation, GtkPrintSettings* settings)
-{
-    GtkPageSetup* setup = gtk_page_setup_new();
-    gtk_page_setup_set_orientation(setup, gtk_print_settings_get_orientation(settings));
-    if (GtkPaperSize* paper = gtk_print_settings_get_paper_size(settings))
-    {
-        gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
-        gtk_paper_size_free(paper);
-    }
-    gtk_print_operation_set_default_page_setup(operation, setup);
-    g_object_unref(setup);
-}
-
 PdfOutcome Export(ExportJob& job, const std::string& temporaryPath)
 {
     job.data.ConvertToNative();
     GtkPrintOperation* operation = gtk_print_operation_new();
     GtkPrintSettings* settings = job.Native().GetPrintConfig();
     gtk_print_operation_set_print_settings(operation, settings);
-    SetPageSetupFromSettings(operation, settings);
+    // The paper and orientation of the settings, as wxGtkPrintDialog gives them to the printer dialog.
+    GtkPageSetup* setup = NewPageSetupOf(settings);
+    gtk_print_operation_set_default_page_setup(operation, setup);
+    g_object_unref(setup);
     gtk_print_operation_set_export_filename(operation, temporaryPath.c_str());
     g_signal_connect(operation, "begin-print", G_CALLBACK(OnBeginPrint), &job);
     g_signal_connect(operation, "draw-page", G_CALLBACK(OnDrawPage), &job);

@@ -180,6 +180,8 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
     const auto bytes = LoadReport(report);
     ReportPrintout* shown = CreateReportPrintout(bytes);
     ReportPrintout* printed = CreateReportPrintout(bytes);
+    // The pages shown are those that print and the PDF make of the same settings.
+    shown->SetPaper(PaperGeometryOf(*GetPrintData()));
     wxPrintDialogData data(*GetPrintData());
     auto* preview = new wxPrintPreview(shown, printed, &data);
     if (!preview->IsOk())

@@ -1,6 +1,7 @@
 #include "print/report_printout.h"
 
 #include "layout/layout_memory.h"
+#include "layout/measuring_dc.h"
 #include "print/layout_warnings.h"
 #include "print/pdf_dc.h"
 #include "print/print_progress.h"
@@ -11,7 +12,10 @@
 #include <cstdint>
 #include <new>
 
+#include <cairo.h>
+
 #include <wx/app.h>
+#include <wx/graphics.h>
 #include <wx/utils.h>
 
 namespace {
@@ -43,6 +47,15 @@ PageScale ReportPrintout::PrepareDc(wxDC& dc)
     int ppiX = 0, ppiPrinterY = 0, ppiScreenY = 0;
     GetPPIPrinter(&ppiX, &ppiPrinterY);
     GetPPIScreen(&ppiX, &ppiScreenY);
+    if (m_paper.resolution > 0)
+    {
+        // wxWidgets' preview takes the paper from a table of its own, a few pixels off GTK's.
+        pageWidth = m_paper.pixels.x;
+        pageHeight = m_paper.pixels.y;
+        mmWidth = m_paper.mm.x;
+        mmHeight = m_paper.mm.y;
+        ppiPrinterY = m_paper.resolution;
+    }
     int dcWidth = 0, dcHeight = 0;
     dc.GetSize(&dcWidth, &dcHeight);
     pageWidth = std::max(pageWidth, 1);
@@ -63,8 +76,9 @@ void ReportPrintout::OnPreparePrinting()
 {
     // Laying out a long report takes seconds, and nothing else shows that the program works.
     wxBusyCursor busy;
-    wxDC& dc = *GetDC();
-    m_pages.SetPage(dc, PrepareDc(dc));
+    const PageScale scale = PrepareDc(*GetDC());
+    wxDC& dc = LayoutDc();
+    m_pages.SetPage(dc, scale);
     wxString document = LoadDocument();
     if (!EnoughMemoryToLayOut(dc, document.length()) || !LayOutBody(dc, document))
         return;
@@ -80,6 +94,17 @@ void ReportPrintout::OnPreparePrinting()
     m_prepared = true;
     if (!IsPreview() && m_pagesCounted)
         m_pagesCounted(m_pages.PageCount());
+}
+
+wxDC& ReportPrintout::LayoutDc()
+{
+    if (m_paper.resolution <= 0)
+        return *GetDC();
+    // The words of the screen's DC, with hinted metrics at a fraction of the printer's scale, are
+    // wider or narrower than on paper: lines broke elsewhere, and a long report had other pages.
+    if (!m_paperDc)
+        m_paperDc = std::make_unique<PaperMeasuringDC>(m_paper.resolution, m_paper.pixels, m_paper.mm);
+    return *m_paperDc;
 }
 
 wxString ReportPrintout::LoadDocument()
@@ -213,9 +238,27 @@ bool ReportPrintout::OnPrintPage(int page)
         }
         return false;
     }
-    if (HasPage(page))
-        m_pages.RenderPage(*dc, PrepareDc(*dc), page);
+    if (!HasPage(page))
+        return true;
+    if (m_paper.resolution > 0)
+        DrawWithPaperMetrics(*dc);
+    m_pages.RenderPage(*dc, PrepareDc(*dc), page);
     return true;
+}
+
+void ReportPrintout::DrawWithPaperMetrics(wxDC& dc)
+{
+    // The words stand where the paper's unhinted metrics put them; drawn with the screen's hinted
+    // ones, each was wider at 70% and ate the blank after it.
+    wxGraphicsContext* context = dc.GetGraphicsContext();
+    auto* cairo = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+    if (!cairo)
+        return;
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_get_font_options(cairo, options);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cairo, options);
+    cairo_font_options_destroy(options);
 }
 
 void ReportPrintout::OnEndPrinting()

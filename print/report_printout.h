@@ -3,6 +3,7 @@
 #pragma once
 
 #include "layout/report_pages.h"
+#include "print/paper_geometry.h"
 
 #include <cstddef>
 #include <functional>
@@ -34,6 +35,10 @@ public:
     // reported; a preview's printout without one reports nothing.
     void SetPreviewFrame(wxFrame* frame) { m_previewFrame = frame; }
 
+    // For a printout drawn on another DC than the printer's, such as a preview's: its pages are
+    // laid out as a printer DC of paper would lay them out, and drawn scaled to the DC it is given.
+    void SetPaper(const PaperGeometry& paper) { m_paper = paper; }
+
     // For a printout that no one watches, such as a PDF file: it shows no progress window and
     // asks nothing; a body too wide for the page is cut off at the right as printing it would.
     void SetUnattended() { m_unattended = true; }
@@ -53,11 +58,15 @@ public:
     bool OnPrintPage(int page) override;
     void OnEndPrinting() override;
 
+    const ReportPages& Pages() const { return m_pages; }
+
     // True when a document could not be started or the user cancelled: the job is incomplete.
     bool Failed() const { return m_failed; }
 
 private:
     PageScale PrepareDc(wxDC& dc);
+    // The DC the pages are laid out on: the printout's own, or the paper's.
+    wxDC& LayoutDc();
     // The steps of OnPreparePrinting. Each one that returns false has given up on the layout.
     wxString LoadDocument();
     bool EnoughMemoryToLayOut(wxDC& dc, std::size_t documentLength);
@@ -65,6 +74,8 @@ private:
     // True when the body fits the page or is to be printed cut off anyway: a preview shows a
     // warning bar, an unattended run marks the cut, and a print asks the user.
     bool WarnOrAskIfTooWide();
+    // A preview's DC draws text as the paper measured it.
+    static void DrawWithPaperMetrics(wxDC& dc);
     // figures: what was needed and free, when known, for the line in "error.log".
     void GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures);
 
@@ -74,6 +85,8 @@ private:
     std::function<void(int)> m_pagesCounted;
     std::function<void()> m_outOfMemory;
     wxFrame* m_previewFrame = nullptr;
+    PaperGeometry m_paper;  // resolution 0: laid out on the printout's DC
+    std::unique_ptr<wxDC> m_paperDc;
     ReportPages m_pages;
     bool m_prepared = false;
     bool m_failed = false;

@@ -1,6 +1,10 @@
 // TextMeasuringDC against the DC it measures on: the parser must make the same cells of the same
 // sizes on either, and the layout must put them in the same places.
 #include "layout/measuring_dc.h"
+#include "print/pdf_dc.h"
+#include "print/paper_geometry.h"
+#include "print/pdf_output.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include <wx/dcmemory.h>
 #include <wx/html/htmlcell.h>
 #include <wx/html/winpars.h>
+#include <wx/print.h>
 
 namespace {
 
@@ -76,14 +81,16 @@ wxString ReportTable(int rows)
     return html + L"</table>";
 }
 
-TEST(TextMeasuringDC, MakesTheCellsOfTheDCItMeasures)
+struct MeasuringCase
 {
-    const struct
-    {
-        const char* name;
-        wxString html;
-        double userScale, pixelScale, fontScale;
-    } cases[] = {
+    const char* name;
+    wxString html;
+    double userScale, pixelScale, fontScale;
+};
+
+std::vector<MeasuringCase> MeasuringCases()
+{
+    return {
         // Enough words that several threads measure them.
         {"a long table", ReportTable(12000), 1, 1, 1},
         // As the preview lays a page out: a DC scaled down, fonts and pixels scaled up.
@@ -99,7 +106,11 @@ TEST(TextMeasuringDC, MakesTheCellsOfTheDCItMeasures)
          1, 1, 1},
         {"nothing but markup", L"<table><tr><td></td></tr></table><p></p>", 1, 1, 1},
     };
-    for (const auto& c : cases)
+}
+
+TEST(TextMeasuringDC, MakesTheCellsOfTheDCItMeasures)
+{
+    for (const MeasuringCase& c : MeasuringCases())
     {
         SCOPED_TRACE(c.name);
         wxBitmap bitmap(800, 600, 24);
@@ -113,6 +124,89 @@ TEST(TextMeasuringDC, MakesTheCellsOfTheDCItMeasures)
         if (SameCells(expected.get(), actual.get(), false, compared))
             SameCells(expected.get(), actual.get(), true, compared = 0);
         EXPECT_GT(compared, 1u);
+    }
+}
+
+// The cases parsed on the printer DC of a PDF export, PdfPrinterDC, at the scales of its page.
+class ParsedOnPdfDC : public wxPrintout
+{
+public:
+    // A page of GTK's default resolution, 300 dpi.
+    static constexpr double kScale = 300 / 96.0;
+
+    explicit ParsedOnPdfDC(bool parse = true) : m_parse(parse) {}
+
+    void OnPreparePrinting() override
+    {
+        onPdfDc = IsPdfPrinterDC(*GetDC());
+        GetDC()->GetSize(&pagePixels.x, &pagePixels.y);
+        GetDC()->GetSizeMM(&pageMm.x, &pageMm.y);
+        resolution = GetDC()->GetPPI().y;
+        for (const MeasuringCase& c : m_parse ? MeasuringCases() : std::vector<MeasuringCase>())
+            cells.push_back(Parse(c.html, *GetDC(), false, kScale, kScale));
+    }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
+    {
+        *minPage = *maxPage = *from = *to = 1;
+    }
+    bool HasPage(int page) override { return page == 1; }
+    bool OnPrintPage(int) override { return true; }
+
+    std::vector<std::unique_ptr<wxHtmlContainerCell>> cells;
+    bool onPdfDc = false;
+    wxSize pagePixels, pageMm;
+    int resolution = 0;
+
+private:
+    bool m_parse;
+};
+
+TEST(PaperMeasuringDC, MakesTheCellsOfThePdfsPrinterDC)
+{
+    TempWorkingFolder folder;
+    ParsedOnPdfDC pdf;
+    ASSERT_EQ(WritePdf(pdf, wxPrintData(), folder.path() + "/cells.pdf", "cells", {}), PdfOutcome::Written);
+    ASSERT_TRUE(pdf.onPdfDc);
+    ASSERT_EQ(pdf.resolution, 300);
+    PaperMeasuringDC paper(pdf.resolution, pdf.pagePixels, pdf.pageMm);
+    const std::vector<MeasuringCase> cases = MeasuringCases();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        // Through a TextMeasuringDC, on threads, as the preview lays its pages out.
+        const auto actual = Parse(cases[i].html, paper, true, ParsedOnPdfDC::kScale, ParsedOnPdfDC::kScale);
+        const auto& expected = pdf.cells[i];
+        expected->Layout(2000);
+        actual->Layout(2000);
+        std::size_t compared = 0;
+        if (SameCells(expected.get(), actual.get(), false, compared))
+            SameCells(expected.get(), actual.get(), true, compared = 0);
+        EXPECT_GT(compared, 1u);
+    }
+}
+
+// The preview's paper is the page the PDF's DC reports, whatever the paper and orientation.
+TEST(PaperMeasuringDC, HasThePageOfThePdfsPrinterDC)
+{
+    TempWorkingFolder folder;
+    const struct
+    {
+        wxPaperSize paper;
+        wxPrintOrientation orientation;
+    } papers[] = {{wxPAPER_NONE, wxPORTRAIT}, {wxPAPER_A5, wxLANDSCAPE}, {wxPAPER_LETTER, wxPORTRAIT},
+                  {wxPAPER_A3, wxLANDSCAPE}};
+    for (const auto& paper : papers)
+    {
+        SCOPED_TRACE(int(paper.paper) * 10 + int(paper.orientation));
+        wxPrintData data;
+        data.SetPaperId(paper.paper);
+        data.SetOrientation(paper.orientation);
+        ParsedOnPdfDC pdf(false);
+        ASSERT_EQ(WritePdf(pdf, data, folder.path() + "/page.pdf", "page", {}), PdfOutcome::Written);
+        const PaperGeometry geometry = PaperGeometryOf(data);
+        EXPECT_EQ(geometry.resolution, pdf.resolution);
+        EXPECT_EQ(geometry.pixels, pdf.pagePixels);
+        EXPECT_EQ(geometry.mm, pdf.pageMm);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "print/print_texts.h"
 #include "print/report_printing.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/pdf_text.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/recorded_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -15,7 +16,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include <sys/stat.h>
@@ -318,6 +321,93 @@ TEST_F(PrintPreview, ALongReportShowsTheProgressOfItsLayoutThenItsFirstPage)
     EXPECT_GT(seen.furthest, 0);
     EXPECT_GT(shown, 2 * blankPage) << "dark pixels on the page; " << blankPage << " on a blank one";
     EXPECT_TRUE(frame->IsEnabled());
+}
+
+// A price list of 2,000 rows of one to four lines, some made by <br>, some by wrapping; every row
+// starts with its marker R0001, R0002, ...
+std::string PriceList()
+{
+    const char* const words[] = {"\xc1\xee\xeb\xf2", "\xc3\xe0\xe9\xea\xe0", "\xf8\xe5\xf1\xf2\xe8\xe3\xf0\xe0\xed\xed\xe0\xff",
+                                 "\xd8\xe0\xe9\xe1\xe0", "M8x40", "DIN 933", "\xee\xf6\xe8\xed\xea\xee\xe2\xe0\xed\xed\xfb\xe9"};
+    std::string html = "<html><body><table border=1 cellpadding=2 width=\"100%\"><tr><th>\xb9</th>"
+                       "<th>\xd1\xea\xeb\xe0\xe4</th><th>\xcd\xe0\xe8\xec\xe5\xed\xee\xe2\xe0\xed\xe8\xe5</th><th>\xd6\xe5\xed\xe0</th></tr>";
+    for (int row = 1; row <= 2000; ++row)
+    {
+        char marker[8];
+        std::snprintf(marker, sizeof marker, "R%04d", row);
+        html += std::string("<tr><td>") + marker + "</td><td>";
+        for (int line = 0; line <= row % 4; ++line)
+            html += (line ? "<br>" : "") + std::string(words[(row + line) % 7]);
+        html += "</td><td>";
+        for (int word = 0; word < row * 7 % 23; ++word)
+            html += std::string(words[(row * 3 + word) % 7]) + " ";
+        html += "</td><td align=right>" + std::to_string(row * 7919 % 1000) + " " + std::to_string(row * 31 % 1000) +
+                ",20</td></tr>";
+    }
+    return html + "</table></body></html>";
+}
+
+// The marker of the first row that starts on each page.
+std::vector<std::string> FirstRows(const std::vector<std::string>& pages)
+{
+    std::vector<std::string> first;
+    for (const std::string& page : pages)
+    {
+        const std::size_t at = page.find('R');
+        std::size_t marker = at;
+        while (marker != std::string::npos &&
+               !(marker + 5 <= page.size() && std::isdigit(static_cast<unsigned char>(page[marker + 1])) &&
+                 std::isdigit(static_cast<unsigned char>(page[marker + 4]))))
+            marker = page.find('R', marker + 1);
+        first.push_back(marker == std::string::npos ? "(none)" : page.substr(marker, 5));
+    }
+    return first;
+}
+
+TEST_F(PrintPreview, ShowsThePagesOfThePdf)
+{
+    const std::string report = PriceList();
+    const struct
+    {
+        const char* name;
+        ReportPageSetup setup;
+        const char* header;
+        const char* footer;
+    } cases[] = {
+        {"A4 portrait, captions repeated", {Paper::A4, false, false, true}, "", ""},
+        {"A4 landscape, header and footer", {Paper::A4, true, false, false}, "<b>\xcf\xf0\xe0\xe9\xf1</b>",
+         "<p align=right>@PAGENUM@ / @PAGESCNT@</p>"},
+        {"A5 portrait, fitted", {Paper::A5, false, true, true}, "", "@PAGENUM@"},
+        {"A5 landscape", {Paper::A5, true, false, true}, "", ""},
+    };
+    TempWorkingFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_printing = CreatePrinting("\xcf\xf0\xe0\xe9\xf1", c.header, c.footer);
+        const std::string pdf = folder.path() + "/pages.pdf";
+        ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Pdf, ReportSource::InMemory(report), c.setup, pdf));
+        const std::vector<std::string> printed = FirstRows(PdfPageTexts(pdf));
+        ASSERT_GT(printed.size(), 3u);
+
+        ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(report), c.setup));
+        wxPreviewFrame* frame = OpenPreview();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(Pump([&] {
+            return frame->GetStatusBar() && frame->GetStatusBar()->GetStatusText().StartsWith(L"Страница 1 из ");
+        }));
+        auto* printout = dynamic_cast<ReportPrintout*>(frame->GetControlBar()->GetPrintPreview()->GetPrintout());
+        ASSERT_NE(printout, nullptr);
+        const ReportPages& pages = printout->Pages();
+        std::vector<std::string> shown;
+        for (int page = 1; pages.HasPage(page); ++page)
+            shown.push_back(pages.PageText(page).utf8_string());
+        EXPECT_EQ(FirstRows(shown), printed);
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(),
+                  wxString::Format(L"Страница 1 из %d", int(printed.size())));
+        frame->Close(true);
+        ASSERT_TRUE(Pump([] { return OpenPreview() == nullptr; }));
+    }
 }
 
 // Values like these overflowed the stack in wxHtml's parser and ended the program: the
