@@ -132,16 +132,24 @@ extern "C" void OnEndPrint(GtkPrintOperation*, GtkPrintContext*, gpointer data)
 }
 
 // The default page setup of the operation: the paper and orientation of its settings, as
-// wxGtkPrintDialog gives it to the printer dialog.
+// wxGtkPrintDialog gives it to the printer dialog, without the paper's printable margins. GTK
+// moves the drawing into those margins and wxGTK's printer DC moves it back by the left and top
+// ones, where on a landscape page GTK had moved it by the portrait's bottom and left ones: an A4
+// landscape page was drawn 7.9 mm (its bottom margin less its left one) too far right. The
+// report's own margins are measured from the paper's edges.
 void SetPageSetupFromSettings(GtkPrintOperation* operation, GtkPrintSettings* settings)
 {
     GtkPageSetup* setup = gtk_page_setup_new();
     gtk_page_setup_set_orientation(setup, gtk_print_settings_get_orientation(settings));
     if (GtkPaperSize* paper = gtk_print_settings_get_paper_size(settings))
     {
-        gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+        gtk_page_setup_set_paper_size(setup, paper);
         gtk_paper_size_free(paper);
     }
+    gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_POINTS);
+    gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_POINTS);
+    gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_POINTS);
+    gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_POINTS);
     gtk_print_operation_set_default_page_setup(operation, setup);
     g_object_unref(setup);
 }
