@@ -3,6 +3,7 @@
 #include "layout/layout_memory.h"
 #include "print/layout_warnings.h"
 #include "print/pdf_dc.h"
+#include "print/pdf_links.h"
 #include "print/print_progress.h"
 #include "settings/log_file.h"
 
@@ -213,7 +214,16 @@ bool ReportPrintout::OnPrintPage(int page)
         }
         return false;
     }
-    if (HasPage(page))
+    if (!HasPage(page))
+        return true;
+    // The PDF's DC, which print jobs share; a preview has no use for links.
+    if (IsPdfPrinterDC(*dc))
+    {
+        PageLinkMarks links;
+        m_pages.RenderPage(*dc, PrepareDc(*dc), page, &links);
+        MarkPdfLinks(*dc, links);
+    }
+    else
         m_pages.RenderPage(*dc, PrepareDc(*dc), page);
     return true;
 }
