@@ -40,8 +40,8 @@ covers() {
       for (l = 1; l <= links; l++) {
         split(link[l], f, " ")
         page = f[2]; left = f[3]; top = f[4]; right = f[5]; bottom = f[6]
-        minX = 1e9; maxX = -1e9
-        for (i = 1; i <= n; i++) {
+        minX = 1e9; maxX = -1e9; missing = 0
+        for (i = 1; i <= n && !missing; i++) {
           found = 0
           for (w = 1; w <= words && !found; w++) {
             split(word_line[w], b, " ")
@@ -52,9 +52,10 @@ covers() {
               if (b[4] > maxX) maxX = b[4]
             }
           }
-          if (!found) { print "link " link[l] " does not cover " want[i]; next }
+          if (!found) { print "link " link[l] " does not cover " want[i]; missing = 1 }
         }
-        if (left < minX - 1.5 || right > maxX + 1.5) print "link " link[l] " reaches beyond its words " minX " " maxX
+        if (!missing && (left < minX - 1.5 || right > maxX + 1.5))
+          print "link " link[l] " reaches beyond its words " minX " " maxX
       }
     }' <(printf '%s\n' "$links") <(printf '%s\n' "$words")
 }
@@ -84,7 +85,8 @@ new_case "links: URIs, links inside the report and the header's and footer's, ov
 in_cp1251 report.html <<'HTML'
 <html><body><a name="begin"></a>
 <p>Сайт: <a href="http://example.com/path?q=1&amp;r=(2)'\x">пример сайта</a> и <a href="#раздел">к разделу</a>,
-<a href="#ячейка">к ячейке</a>, <a href="https://example.com/путь">русский адрес</a>.</p>
+<a href="#ячейка">к ячейке</a>.</p>
+<p><a href="https://example.com/путь">русский адрес</a></p>
 <table border=1><tr><td><a href="http://example.com/caption">Шапка</a></td></tr>
 <QUERY_LABEL>set session group_concat_max_len = 1000000</QUERY_LABEL>
 <QUERY_LABEL>select group_concat(concat('<tr><td><a href="http://example.com/row/', seq, '">ряд ', seq, '<', '/a><', '/td><', '/tr>') separator ' ') from seq_1_to_150</QUERY_LABEL>
