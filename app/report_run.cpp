@@ -206,7 +206,8 @@ RunOutcome ReportRun::MakeAndOutputReport(int argc, wxChar** argv, RunShell& she
                                          : ReportSource::InFile(ProcessToFile(templatePath, shell));
 
     const ReportPageSetup pageSetup = PageSetupFromSettings(settings.paperSize, settings.orientation,
-                                                            settings.fitToWidth, settings.repeatCaptions);
+                                                            settings.fitToWidth, settings.repeatCaptions,
+                                                            settings.margins);
     const bool output = OutputFinishedReport(method, report, pageSetup, shell);
 
     // The preview window lives on in the event loop, but never with the connection open.

@@ -3,6 +3,7 @@
 #include "layout/html_cell_access.h"
 #include "layout/measuring_dc.h"
 #include "layout/page_images.h"
+#include "layout/page_links.h"
 
 #include <algorithm>
 
@@ -182,10 +183,23 @@ protected:
                 captionedTables.push_back(cells);
             return;
         }
+        if (name == L"A")
+            NoteAnchor(tag);
         PageHtmlParser::AddTag(tag);
     }
 
 private:
+    // Before the tag's own handling, so that the anchor stands where its text begins.
+    void NoteAnchor(const wxHtmlTag& tag)
+    {
+        for (const wchar_t* attribute : {L"NAME", L"ID"})
+        {
+            wxString anchor;
+            if (tag.GetParamAsString(attribute, &anchor) && !anchor.empty() && GetContainer())
+                GetContainer()->InsertCell(NewPageAnchorCell(anchor));
+        }
+    }
+
     void NoteRow()
     {
         if (!m_tables.empty())

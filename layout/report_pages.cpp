@@ -5,9 +5,11 @@
 #include "layout/paged_document.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include <wx/html/htmlcell.h>
+#include <wx/dc.h>
 #include <wx/html/htmprint.h>
 
 namespace {
@@ -15,6 +17,17 @@ namespace {
 // The shares of the progress: parsing is most of the work, the layout and the page index the rest.
 constexpr int kParsedPercent = 85;
 constexpr int kLaidOutPercent = 95;
+
+void ToDevicePixels(const wxDC& dc, const PageLinkMarks& logical, PageLinkMarks& device)
+{
+    const auto point = [&dc](int x, int y) { return wxPoint(dc.LogicalToDeviceX(x), dc.LogicalToDeviceY(y)); };
+    for (const PageLinkArea& link : logical.links)
+        device.links.push_back(PageLinkArea{
+            wxRect(point(link.area.x, link.area.y), point(link.area.x + link.area.width, link.area.y + link.area.height)),
+            link.target});
+    for (const PageAnchorPlace& anchor : logical.anchors)
+        device.anchors.push_back(PageAnchorPlace{point(anchor.at.x, anchor.at.y), anchor.name});
+}
 
 }  // namespace
 
@@ -61,6 +74,8 @@ void ReportPages::LayOutBody(wxDC& dc, wxString& document, bool dcKeepsWords,
     if (progress)
         progress(kLaidOutPercent);
     m_pagedBody = std::make_unique<PagedDocument>(*m_body);
+    m_links.Clear();
+    m_linksGathered = false;
     m_breaks.FindTables(m_frame.repeatCaptions ? body.captionedTables : std::vector<wxHtmlContainerCell*>());
 }
 
@@ -133,6 +148,8 @@ void ReportPages::Clear()
     m_pagedBody.reset();
     m_body.reset();
     m_breaks.Clear();
+    m_links.Clear();
+    m_linksGathered = false;
 }
 
 void ReportPages::SetFrameText(const wxString& pageTemplate, int page, int pageCount)
@@ -184,8 +201,19 @@ wxString ReportPages::PageText(int page) const
     return text;
 }
 
-void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page)
+void ReportPages::AddFrameLinks(int left, int top, PageLinkMarks& links) const
 {
+    AddAllLinks(*m_frameCells, BandPlacement{0, INT_MAX, left, top, 1}, links);
+}
+
+void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page, PageLinkMarks* links)
+{
+    if (links && !m_linksGathered)
+    {
+        m_links.Gather(*m_body);
+        m_linksGathered = true;
+    }
+    PageLinkMarks logical;
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int left = int(scale.pixelsPerMmX * m_frame.marginLeft);
     const int bodyTop = int(scale.pixelsPerMmY * (m_frame.marginTop + (m_headerHeight == 0 ? 0 : m_frame.gap))) +
@@ -201,9 +229,14 @@ void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page)
             const int height = table->captionBottom - table->top;
             wxDCClipper tableOnly(dc, x + table->left, y, table->width, height);
             m_pagedBody->Render(dc, x, y, table->top, table->captionBottom, m_layoutWidth);
+            if (links)
+                m_links.AddBand(BandPlacement{table->top, table->captionBottom, x, y, m_bodyScale}, false, logical);
             y += height;
         }
         m_pagedBody->Render(dc, x, y, m_breaks.PageTop(page), m_breaks.PageBottom(page), m_layoutWidth);
+        if (links)
+            m_links.AddBand(BandPlacement{m_breaks.PageTop(page), m_breaks.PageBottom(page), x, y, m_bodyScale}, true,
+                            logical);
         dc.SetUserScale(userScaleX, userScaleY);
     }
 
@@ -214,14 +247,21 @@ void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page)
     if (!m_frame.header.empty())
     {
         SetFrameText(m_frame.header, page, pageCount);
+        const int top = int(scale.pixelsPerMmY * m_frame.marginTop);
         m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
-        m_frameRenderer->Render(left, int(scale.pixelsPerMmY * m_frame.marginTop));
+        m_frameRenderer->Render(left, top);
+        if (links)
+            AddFrameLinks(left, top, logical);
     }
     if (!m_frame.footer.empty())
     {
         SetFrameText(m_frame.footer, page, pageCount);
+        const int top = int(scale.pageHeight - scale.pixelsPerMmY * m_frame.marginBottom - m_footerHeight);
         m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
-        m_frameRenderer->Render(left, int(scale.pageHeight - scale.pixelsPerMmY * m_frame.marginBottom -
-                                          m_footerHeight));
+        m_frameRenderer->Render(left, top);
+        if (links)
+            AddFrameLinks(left, top, logical);
     }
+    if (links)
+        ToDevicePixels(dc, logical, *links);
 }

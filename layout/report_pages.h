@@ -2,6 +2,7 @@
 #pragma once
 
 #include "layout/page_breaks.h"
+#include "layout/page_links.h"
 
 #include <functional>
 #include <memory>
@@ -77,8 +78,10 @@ public:
     // order of the document and a blank after each: what two layouts of a report compare by.
     wxString PageText(int page) const;
     // Draws the page (HasPage) on dc, whose page is at scale: the DC of SetPage, or another one
-    // that draws what was laid out there.
-    void RenderPage(wxDC& dc, const PageScale& scale, int page);
+    // that draws what was laid out there. links, when given, receives the
+    // page's links (in the body, its repeated first rows, the header and the footer) and the
+    // body's anchors, in dc's device pixels; the body's are gathered at the first such page.
+    void RenderPage(wxDC& dc, const PageScale& scale, int page, PageLinkMarks* links = nullptr);
 
 private:
     // Of the page less its margins, in device pixels.
@@ -89,6 +92,7 @@ private:
     // The page template with its placeholders filled in, as the renderer's cells.
     void SetFrameText(const wxString& pageTemplate, int page, int pageCount);
     int MeasureHeight(const wxString& pageTemplate, int pageCount);
+    void AddFrameLinks(int left, int top, PageLinkMarks& links) const;
 
     PageFrame m_frame;
     std::shared_ptr<PageImages> m_images;
@@ -99,6 +103,8 @@ private:
     std::unique_ptr<wxHtmlContainerCell> m_body;
     std::unique_ptr<PagedDocument> m_pagedBody;
     PageBreaks m_breaks;
+    PageLinks m_links;
+    bool m_linksGathered = false;
     PageScale m_layoutScale{};  // of the page the body is laid out on
     wxDC* m_layoutDc = nullptr;
     int m_headerHeight = 0;

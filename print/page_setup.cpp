@@ -28,15 +28,90 @@ Paper PaperNamed(std::string_view name)
     return Paper::SystemDefault;
 }
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Read by hand rather than with strtod, which follows the locale's decimal point and takes signs,
+// exponents and hexadecimal numbers too.
+bool ParseMillimetres(std::string_view text, double& value)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    double digitsValue = 0;
+    double divisor = 1;
+    bool digits = false;
+    bool point = false;
+    for (const char c : text)
+    {
+        if (c == '.' && !point)
+            point = true;
+        else if (!IsDigit(c))
+            return false;
+        else
+        {
+            digitsValue = digitsValue * 10 + (c - '0');
+            if (point)
+                divisor *= 10;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    value = digitsValue / divisor;
+    return true;
+}
+
 }  // namespace
 
+bool ParseMargins(std::string_view text, PageMargins& margins)
+{
+    double sides[4] = {};
+    std::size_t count = 0;
+    for (;;)
+    {
+        const std::size_t comma = text.find(',');
+        if (count == 4 || !ParseMillimetres(text.substr(0, comma), sides[count]))
+            return false;
+        ++count;
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+    }
+    if (count == 1)
+        margins = PageMargins{sides[0], sides[0], sides[0], sides[0]};
+    else if (count == 4)
+        margins = PageMargins{sides[0], sides[1], sides[2], sides[3]};
+    else
+        return false;
+    return true;
+}
+
+bool MarginsLeaveRoom(const PageMargins& margins, double widthMm, double heightMm)
+{
+    return widthMm - margins.left - margins.right >= kLeastPageContentMm &&
+           heightMm - margins.top - margins.bottom >= kLeastPageContentMm;
+}
+
 ReportPageSetup PageSetupFromSettings(std::string_view paperSize, std::string_view orientation,
-                                std::string_view fitToWidth, std::string_view repeatCaptions)
+                                      std::string_view fitToWidth, std::string_view repeatCaptions,
+                                      std::string_view margins)
 {
     ReportPageSetup setup;
     setup.paper = PaperNamed(paperSize);
     setup.landscape = SameNoCase(orientation, "Landscape");
     setup.fitToWidth = fitToWidth == "1";
     setup.repeatCaptions = repeatCaptions == "1";
+    setup.marginsText = margins;
+    if (!margins.empty() && !ParseMargins(margins, setup.margins))
+        setup.marginsRefused = true;
     return setup;
 }

@@ -8,8 +8,8 @@
 class wxPrintData;
 
 // A new page setup of the settings' paper (the locale's default paper when they name none) and
-// orientation, as the printer dialog and an export of the print operation take them; the caller
-// unrefs it.
+// orientation, as the printer dialog takes them, and no printable margins, for an export of the
+// print operation; the caller unrefs it.
 GtkPageSetup* NewPageSetupOf(GtkPrintSettings* settings);
 
 // The page as wxGTK's printer DC reports it on that paper: its resolution in pixels per inch (the
@@ -22,3 +22,6 @@ struct PaperGeometry
 };
 
 PaperGeometry PaperGeometryOf(const wxPrintData& data);
+
+// The paper of data as it is turned, in millimetres.
+void PaperMillimetres(const wxPrintData& data, double& width, double& height);

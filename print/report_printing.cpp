@@ -2,6 +2,7 @@
 
 #include "layout/page_images.h"
 #include "layout/report_document.h"
+#include "print/paper_geometry.h"
 #include "print/pdf_dc.h"
 #include "print/pdf_output.h"
 #include "print/preview_frame.h"
@@ -38,6 +39,36 @@ std::string ReadReport(const ReportSource& report)
             return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     wxLogError(BytesAsWxString(report.path) + wxGetTranslation(": file does not exist!"));
+    return {};
+}
+
+std::string MillimetresText(double length)
+{
+    wxString text = wxString::FromCDouble(length, 1);
+    if (text.EndsWith(".0"))
+        text.RemoveLast(2);
+    return text.ToStdString();
+}
+
+// The margins of setup, or the default ones with a line in "error.log" when its Margins value is
+// refused or leaves too little of the paper.
+PageMargins UsableMargins(const ReportPageSetup& setup, const wxPrintData& paper)
+{
+    if (setup.marginsRefused)
+    {
+        WriteLogLine("Wrong value of Margins: " + setup.marginsText +
+                         " (one number of millimetres, or four: top,right,bottom,left); the margins are 25 mm",
+                     kErrorLog);
+        return {};
+    }
+    double width = 0, height = 0;
+    PaperMillimetres(paper, width, height);
+    if (MarginsLeaveRoom(setup.margins, width, height))
+        return setup.margins;
+    WriteLogLine("The Margins " + setup.marginsText + " leave less than " + MillimetresText(kLeastPageContentMm) +
+                     " mm of the " + MillimetresText(width) + " x " + MillimetresText(height) +
+                     " mm page; the margins are 25 mm",
+                 kErrorLog);
     return {};
 }
 
@@ -94,7 +125,6 @@ private:
     wxString m_jobName;
 };
 
-// wxHtmlEasyPrinting's page setup already holds the 25 mm margins on every side, enabled.
 ReportPrinting::ReportPrinting(const wxString& name)
     : wxHtmlEasyPrinting(name), m_jobSetup(std::make_unique<JobSetup>(wxGetTranslation("Printing ") + name)),
       m_images(std::make_shared<PageImages>())
@@ -141,6 +171,11 @@ void ReportPrinting::SetPageSetup(const ReportPageSetup& setup)
     data.SetOrientation(setup.landscape ? wxLANDSCAPE : wxPORTRAIT);
     m_frame.fitToWidth = setup.fitToWidth;
     m_frame.repeatCaptions = setup.repeatCaptions;
+    const PageMargins margins = UsableMargins(setup, data);
+    m_frame.marginTop = float(margins.top);
+    m_frame.marginRight = float(margins.right);
+    m_frame.marginBottom = float(margins.bottom);
+    m_frame.marginLeft = float(margins.left);
 }
 
 ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::string> report)
@@ -148,13 +183,7 @@ ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::
     // Once bounded, the texts have nothing more to drop: the lines are logged by the first printout.
     m_frame.header = BoundPageTemplate(m_frame.header, "the page header");
     m_frame.footer = BoundPageTemplate(m_frame.footer, "the page footer");
-    PageFrame frame = m_frame;
-    const wxPageSetupDialogData& page = *GetPageSetupData();
-    frame.marginTop = page.GetMarginTopLeft().y;
-    frame.marginBottom = page.GetMarginBottomRight().y;
-    frame.marginLeft = page.GetMarginTopLeft().x;
-    frame.marginRight = page.GetMarginBottomRight().x;
-    auto* printout = new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), frame,
+    auto* printout = new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), m_frame,
                                         [report = std::move(report)] { return DecodeReport(*report); }, m_images,
                                         [this] { CancelRunningJob(); }, [this](int pages) { RecordPageCount(pages); });
     printout->SetOutOfMemoryHandler([this] { m_outOfMemory = true; });

@@ -4,6 +4,7 @@
 #include "layout/measuring_dc.h"
 #include "print/layout_warnings.h"
 #include "print/pdf_dc.h"
+#include "print/pdf_links.h"
 #include "print/print_progress.h"
 #include "settings/log_file.h"
 
@@ -242,7 +243,15 @@ bool ReportPrintout::OnPrintPage(int page)
         return true;
     if (m_paper.resolution > 0)
         DrawWithPaperMetrics(*dc);
-    m_pages.RenderPage(*dc, PrepareDc(*dc), page);
+    // The PDF's DC, which print jobs share; a preview has no use for links.
+    if (IsPdfPrinterDC(*dc))
+    {
+        PageLinkMarks links;
+        m_pages.RenderPage(*dc, PrepareDc(*dc), page, &links);
+        MarkPdfLinks(*dc, links);
+    }
+    else
+        m_pages.RenderPage(*dc, PrepareDc(*dc), page);
     return true;
 }
 

@@ -20,6 +20,7 @@ RunSettings ReadRunSettings(const std::string& path)
     settings.orientation = file.Value("Orientation");
     settings.fitToWidth = file.Value("FitToWidth");
     settings.repeatCaptions = file.Value("RepeatCaptions");
+    settings.margins = file.Value("Margins");
     settings.parameters = file.ValuesWithPrefix("Param.");
     if (!file.Exists())
         WriteLogLine("NOT EXISTS FILE " + path, kErrorLog);

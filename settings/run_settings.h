@@ -22,11 +22,12 @@ struct RunSettings
     std::string headerTemplate;
     std::string footerTemplate;
     std::string connectionCharset;
-    // PaperSize, Orientation, FitToWidth and RepeatCaptions, for the page setup to read.
+    // PaperSize, Orientation, FitToWidth, RepeatCaptions and Margins, for the page setup to read.
     std::string paperSize;
     std::string orientation;
     std::string fitToWidth;
     std::string repeatCaptions;
+    std::string margins;
     // The Param.NAME lines: each NAME once, with its first value, in the order of the file.
     std::vector<std::pair<std::string, std::string>> parameters;
 };

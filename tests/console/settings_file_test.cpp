@@ -120,7 +120,7 @@ auto Fields(const RunSettings& settings)
     return std::tie(settings.printMethod, settings.connectTimeout, settings.readTimeout, settings.notCreateTempFile,
                     settings.escapeValues, settings.templatePath, settings.caption, settings.headerTemplate,
                     settings.footerTemplate, settings.connectionCharset, settings.paperSize, settings.orientation,
-                    settings.fitToWidth, settings.repeatCaptions, settings.parameters);
+                    settings.fitToWidth, settings.repeatCaptions, settings.margins, settings.parameters);
 }
 
 TEST(ReadRunSettings, TakesEveryKeyOfARun)
@@ -140,6 +140,7 @@ TEST(ReadRunSettings, TakesEveryKeyOfARun)
     all.orientation = "Landscape";
     all.fitToWidth = "1";
     all.repeatCaptions = "0";
+    all.margins = " 10, 12.5 ,10,12.5";
     all.parameters = {{"N", "7"}, {"M", ""}};
     RunSettings offFlags;
     offFlags.printMethod = 2;
@@ -153,7 +154,7 @@ TEST(ReadRunSettings, TakesEveryKeyOfARun)
          "PrintMetod=1\r\nConnectTimeout= +5\r\nReadTimeout=-1\r\nNotCreateTempFile=1\r\nEscapeValues=1\r\n"
          "TemplateFile=t.html\r\nCaptionWindow=\xce\xf1\xf2\xe0\xf2\xea\xe8 ${N}\r\n"
          "HeaderTemplate=<b>@PAGENUM@</b>\r\nFooterTemplate= f \r\nConnectionCharset=koi8r\r\n"
-         "PaperSize=A5\r\nOrientation=Landscape\r\nFitToWidth=1\r\nRepeatCaptions=0\r\n"
+         "PaperSize=A5\r\nOrientation=Landscape\r\nFitToWidth=1\r\nRepeatCaptions=0\r\nMargins= 10, 12.5 ,10,12.5\r\n"
          "Param.N=7\r\nParam.M=\r\nParam.N=8\r\n",
          all},
         {"no key", "", {}},

@@ -330,7 +330,11 @@ std::string PriceList()
     const char* const words[] = {"\xc1\xee\xeb\xf2", "\xc3\xe0\xe9\xea\xe0", "\xf8\xe5\xf1\xf2\xe8\xe3\xf0\xe0\xed\xed\xe0\xff",
                                  "\xd8\xe0\xe9\xe1\xe0", "M8x40", "DIN 933", "\xee\xf6\xe8\xed\xea\xee\xe2\xe0\xed\xed\xfb\xe9"};
     std::string html = "<html><body><table border=1 cellpadding=2 width=\"100%\"><tr><th>\xb9</th>"
-                       "<th>\xd1\xea\xeb\xe0\xe4</th><th>\xcd\xe0\xe8\xec\xe5\xed\xee\xe2\xe0\xed\xe8\xe5</th><th>\xd6\xe5\xed\xe0</th></tr>";
+                       "<th>\xd1\xea\xeb\xe0\xe4</th><th nowrap>";
+    // A caption of some 150 mm, wider than an A5 page: a fitted page is drawn smaller.
+    for (int word = 0; word < 7; ++word)
+        html += "\xcd\xe0\xe8\xec\xe5\xed\xee\xe2\xe0\xed\xe8\xe5 ";
+    html += "</th><th>\xd6\xe5\xed\xe0</th></tr>";
     for (int row = 1; row <= 2000; ++row)
     {
         char marker[8];
@@ -374,11 +378,12 @@ TEST_F(PrintPreview, ShowsThePagesOfThePdf)
         const char* header;
         const char* footer;
     } cases[] = {
-        {"A4 portrait, captions repeated", {Paper::A4, false, false, true}, "", ""},
-        {"A4 landscape, header and footer", {Paper::A4, true, false, false}, "<b>\xcf\xf0\xe0\xe9\xf1</b>",
-         "<p align=right>@PAGENUM@ / @PAGESCNT@</p>"},
-        {"A5 portrait, fitted", {Paper::A5, false, true, true}, "", "@PAGENUM@"},
-        {"A5 landscape", {Paper::A5, true, false, true}, "", ""},
+        {"A4 portrait, captions repeated", PageSetupFromSettings("A4", "", "", "1"), "", ""},
+        {"A4 landscape, header and footer", PageSetupFromSettings("A4", "Landscape", "", ""),
+         "<b>\xcf\xf0\xe0\xe9\xf1</b>", "<p align=right>@PAGENUM@ / @PAGESCNT@</p>"},
+        {"A5 portrait, fitted", PageSetupFromSettings("A5", "", "1", "1"), "", "@PAGENUM@"},
+        {"A5 landscape, margins", PageSetupFromSettings("A5", "Landscape", "", "1", "10, 15.5, 12, 8"), "", ""},
+        {"A4 landscape, fitted, margins", PageSetupFromSettings("A4", "Landscape", "1", "1", "5"), "@PAGENUM@", ""},
     };
     TempWorkingFolder folder;
     for (const auto& c : cases)
