@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <typeinfo>
 #include <unordered_set>
 
 #include <wx/dc.h>
@@ -17,6 +19,17 @@
 // paginated 5,000 rows in 1.3 s, 20,000 in 20 s and 50,000 in 101 s, and drew a page in 17 ms at
 // 5,000 rows and 75 ms or more at 50,000. Over the lists made here once (0.1 s at 50,000 rows)
 // the 50,000 rows paginate in 0.02 s and a page draws in 5 to 9 ms at any length.
+
+namespace {
+
+// wxHtml's table cell is a class of its own that only m_tables.cpp declares, with no wxWidgets
+// class information; its C++ type name is all that tells it from the other containers.
+bool IsTable(const wxHtmlContainerCell& container)
+{
+    return std::strcmp(typeid(container).name(), "15wxHtmlTableCell") == 0;
+}
+
+}  // namespace
 
 
 // A cell of our own put where children were cut off a list: it sets the font and colours that
@@ -181,6 +194,18 @@ struct PagedDocument::WalkFrame
     int container;      // -1: the container has no list
     int top;            // in the body
     bool breaksInside;  // the page-break recursion reaches the children
+    bool rows = false;  // a table whose children, its cells, go into bands
+    int band = -1;      // the band of the table being listed; -1: none
+    int bands = 0;      // of the table so far
+    int firstBandTop = INT_MIN;
+};
+
+// The break entries of the bands being listed, innermost last; the lists are kept for the next
+// bands, so that a table of many rows does not allocate one for each.
+struct PagedDocument::BandLists
+{
+    std::vector<std::vector<BreakEntry>> lists;
+    std::size_t open = 0;
 };
 
 PagedDocument::PagedDocument(wxHtmlContainerCell& root, std::size_t smallestListedSubtree)
@@ -192,6 +217,7 @@ PagedDocument::PagedDocument(wxHtmlContainerCell& root, std::size_t smallestList
     m_slots.reserve(listed.children);
     m_containers.reserve(listed.containers.size());
     m_breakEntries.reserve(listed.cells + 1);
+    m_bandEntries.reserve(listed.cells);
     ListCells(listed);
     BoundBreakEntries();
 }
@@ -247,10 +273,16 @@ void PagedDocument::ListCells(const ListedContainers& listed)
     // One walk in document order. Containers that the page-break recursion enters are not asked
     // themselves (their AdjustPagebreak only passes the break on to their children); the others
     // are asked whole, as wxHtmlContainerCell::AdjustPagebreak does when they cannot be split.
+    // The cells of a table's rows, and the tables inside them, are listed apart for each band;
+    // the band stands in their place.
     std::vector<WalkFrame> stack;
+    BandLists bandLists;
+    const auto entries = [this, &bandLists]() -> std::vector<BreakEntry>& {
+        return bandLists.open ? bandLists.lists[bandLists.open - 1] : m_breakEntries;
+    };
     const bool rootBreaksInside = CellAccess::CanLiveOnPagebreak(m_root);
     if (!rootBreaksInside)
-        m_breakEntries.push_back(BreakEntry{&m_root, 0, 0, 0});
+        m_breakEntries.push_back(BreakEntry{&m_root, 0, 0, 0, -1});
     OpenContainer(m_root, m_root.GetPosY(), rootBreaksInside, listed, stack);
 
     int style = -1;
@@ -261,6 +293,8 @@ void PagedDocument::ListCells(const ListedContainers& listed)
         {
             if (frame.container >= 0)
                 m_containers[frame.container].styleAtEnd = style;
+            if (frame.band >= 0)
+                CloseBand(frame, bandLists);
             stack.pop_back();
             continue;
         }
@@ -271,25 +305,65 @@ void PagedDocument::ListCells(const ListedContainers& listed)
             m_slots[slot].styleBefore = style;
         const int parentTop = frame.top;
         const bool breaksInside = frame.breaksInside;
+        if (frame.rows)
+            PlaceInBand(frame, parentTop + cell->GetPosY(), parentTop + cell->GetPosY() + cell->GetHeight(),
+                        bandLists);
 
         auto* const container = cell->IsTerminalCell() ? nullptr : dynamic_cast<wxHtmlContainerCell*>(cell);
         if (container)
         {
             const bool canLive = CellAccess::CanLiveOnPagebreak(*container);
             if (breaksInside && !canLive)
-                m_breakEntries.push_back(BreakEntry{cell, parentTop, 0, 0});
+                entries().push_back(BreakEntry{cell, parentTop, 0, 0, -1});
             const int index =
                 OpenContainer(*container, parentTop + cell->GetPosY(), breaksInside && canLive, listed, stack);
             if (slot >= 0)
                 m_slots[slot].container = index;
+            if (breaksInside && canLive && IsTable(*container))
+                stack.back().rows = true;
             continue;
         }
 
         if (AddStyle(*cell, style))
             style = int(m_styleCells.size()) - 1;
         else if (breaksInside)
-            m_breakEntries.push_back(BreakEntry{cell, parentTop, 0, 0});
+            entries().push_back(BreakEntry{cell, parentTop, 0, 0, -1});
     }
+}
+
+void PagedDocument::PlaceInBand(WalkFrame& table, int cellTop, int cellBottom, BandLists& lists)
+{
+    // A table lists its cells row by row, so a cell that starts above the bottom of the band so
+    // far is one of its rows or of a row joined to them.
+    if (table.band >= 0)
+    {
+        RowBand& band = m_bands[table.band];
+        if (cellTop < band.bottom)
+        {
+            band.bottom = std::max(band.bottom, cellBottom);
+            return;
+        }
+        CloseBand(table, lists);
+    }
+    const int index = int(m_bands.size());
+    m_bands.push_back(RowBand{cellTop, cellBottom, 0, 0, table.bands == 1 ? table.firstBandTop : INT_MIN});
+    if (table.bands++ == 0)
+        table.firstBandTop = cellTop;
+    table.band = index;
+    (lists.open ? lists.lists[lists.open - 1] : m_breakEntries).push_back(BreakEntry{nullptr, 0, 0, 0, index});
+    if (lists.open == lists.lists.size())
+        lists.lists.emplace_back();
+    lists.lists[lists.open++].clear();
+}
+
+void PagedDocument::CloseBand(WalkFrame& table, BandLists& lists)
+{
+    std::vector<BreakEntry>& list = lists.lists[--lists.open];
+    RowBand& band = m_bands[table.band];
+    band.firstEntry = int(m_bandEntries.size());
+    band.entryCount = int(list.size());
+    m_bandEntries.insert(m_bandEntries.end(), list.begin(), list.end());
+    table.band = -1;
 }
 
 int PagedDocument::OpenContainer(wxHtmlContainerCell& container, int top, bool breaksInside,
@@ -349,18 +423,39 @@ bool PagedDocument::AddStyle(wxHtmlCell& cell, int previous)
     return true;
 }
 
+int PagedDocument::EntryTop(const BreakEntry& entry) const
+{
+    return entry.cell ? entry.parentTop + entry.cell->GetPosY() : m_bands[entry.band].top;
+}
+
+int PagedDocument::EntryBottom(const BreakEntry& entry) const
+{
+    return entry.cell ? entry.parentTop + entry.cell->GetPosY() + entry.cell->GetHeight() : m_bands[entry.band].bottom;
+}
+
 void PagedDocument::BoundBreakEntries()
 {
-    int maxBottom = INT_MIN;
-    for (BreakEntry& entry : m_breakEntries)
+    BoundEntryList(m_breakEntries.begin(), m_breakEntries.end());
+    for (const RowBand& band : m_bands)
     {
-        maxBottom = std::max(maxBottom, entry.parentTop + entry.cell->GetPosY() + entry.cell->GetHeight());
-        entry.maxBottom = maxBottom;
+        const auto first = m_bandEntries.begin() + band.firstEntry;
+        BoundEntryList(first, first + band.entryCount);
+    }
+}
+
+void PagedDocument::BoundEntryList(std::vector<BreakEntry>::iterator first, std::vector<BreakEntry>::iterator last)
+{
+    int maxBottom = INT_MIN;
+    for (auto entry = first; entry != last; ++entry)
+    {
+        maxBottom = std::max(maxBottom, EntryBottom(*entry));
+        entry->maxBottom = maxBottom;
     }
     int minTop = INT_MAX;
-    for (auto entry = m_breakEntries.rbegin(); entry != m_breakEntries.rend(); ++entry)
+    for (auto entry = last; entry != first;)
     {
-        minTop = std::min(minTop, entry->parentTop + entry->cell->GetPosY());
+        --entry;
+        minTop = std::min(minTop, EntryTop(*entry));
         entry->minTop = minTop;
     }
 }
@@ -394,15 +489,55 @@ int PagedDocument::FindNextPageBreak(int pos, int pageHeight)
     // The recursion hands each cell the break in its parent's coordinates and takes it back so.
     int pageBreak = target;
     for (std::size_t i = m_firstEntry; i < m_endEntry; ++i)
-    {
-        const BreakEntry& entry = m_breakEntries[i];
-        int local = pageBreak - entry.parentTop;
-        if (entry.cell->AdjustPagebreak(&local, pageHeight))
-            pageBreak = local + entry.parentTop;
-    }
+        pageBreak = AdjustBreak(m_breakEntries[i], pageBreak, pos, pageHeight);
     // The renderer stops at such a break ("Bug in AdjustPagebreak()") and the rest of the report
     // would be lost.
     return pageBreak > pos ? pageBreak : target;
+}
+
+int PagedDocument::AdjustBreak(const BreakEntry& entry, int pageBreak, int pos, int pageHeight) const
+{
+    if (entry.cell)
+    {
+        int local = pageBreak - entry.parentTop;
+        return entry.cell->AdjustPagebreak(&local, pageHeight) ? local + entry.parentTop : pageBreak;
+    }
+    const RowBand& band = m_bands[entry.band];
+    if (band.top >= pageBreak || band.bottom <= pageBreak)
+        return pageBreak;
+    // A band that starts at or above pos, though it would fit, got there from a page that ended
+    // inside it for a reason of its own: moving the break to its top would not move on.
+    if (band.top > pos && band.bottom - band.top <= pageHeight)
+    {
+        // The first row goes along only from below as much of the page as it takes itself, so
+        // that the page it leaves is not left empty.
+        if (band.firstRowTop > pos && band.firstRowTop - pos >= band.top - band.firstRowTop &&
+            band.bottom - band.firstRowTop <= pageHeight)
+            return band.firstRowTop;
+        return band.top;
+    }
+    return CutBand(band, pageBreak, pos, pageHeight);
+}
+
+int PagedDocument::CutBand(const RowBand& band, int pageBreak, int pos, int pageHeight) const
+{
+    // Each cell moves the break only up to a line of its own, which may lie across a line of a
+    // cell asked before it; so they are asked again until none moves it.
+    const auto first = m_bandEntries.begin() + band.firstEntry;
+    const auto last = first + band.entryCount;
+    const auto asked = std::partition_point(first, last, [pos](const BreakEntry& entry) { return entry.maxBottom <= pos; });
+    int cut = pageBreak;
+    for (;;)
+    {
+        const auto end = std::partition_point(asked, last, [cut](const BreakEntry& entry) { return entry.minTop < cut; });
+        int next = cut;
+        for (auto entry = asked; entry != end; ++entry)
+            next = AdjustBreak(*entry, next, pos, pageHeight);
+        if (next == cut)
+            break;
+        cut = next;
+    }
+    return cut > pos ? cut : pageBreak;
 }
 
 void PagedDocument::Render(wxDC& dc, int x, int y, int from, int to, int width)

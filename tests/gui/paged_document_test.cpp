@@ -1,13 +1,19 @@
 // PagedDocument against wxHtml's own renderer on the same cells: its page breaks, the pixels of
-// its pages and what its drawing leaves in the DC must be wxHtml's.
+// its pages and what its drawing leaves in the DC must be wxHtml's, but for the breaks across
+// table rows, which move rows whole or cut them between lines where wxHtml cuts each cell at a
+// line of its own: those are checked on the cells themselves.
+#include "layout/page_breaks.h"
 #include "layout/paged_document.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -230,13 +236,16 @@ struct DocumentCase
     const char* name;
     wxString html;
     std::vector<int> pageHeights;  // the pages of the first are drawn
+    // wxHtml cuts the rows of its tables at a break, each cell at its own line: its page breaks
+    // are no oracle for these, which TableRows.* check on the cells instead. Its drawing still is.
+    bool rowsLieAcrossBreaks = false;
 };
 
 std::vector<DocumentCase> Cases()
 {
     return {
-        {"a long table with a border", LongTable(300), {97, 300, 551}},
-        {"nested tables", NestedTables(), {120, 333}},
+        {"a long table with a border", LongTable(300), {97, 300, 551}, true},
+        {"nested tables", NestedTables(), {120, 333}, true},
         {"fonts and colours set pages above", StyledParagraphs(), {90, 250}},
         // the blocks move breaks up to their top
         {"blocks that must not be cut", UnbreakableBlocks(), {100, 160, 400}},
@@ -256,6 +265,8 @@ TEST(PagedDocument, FindsTheLibrarysPageBreaks)
 {
     for (const DocumentCase& row : Cases())
     {
+        if (row.rowsLieAcrossBreaks)
+            continue;
         SCOPED_TRACE(row.name);
         Document document(row.html);
         // One object for every height: a smaller height after a larger one goes back in the body.
@@ -343,8 +354,11 @@ TEST(PagedDocument, AdvancesWhereTheLibraryGivesUp)
         ++heightsTried;
         const std::vector<int> actual = OurBreaks(pages, pageHeight);
         ASSERT_GE(actual.size(), expected.size());
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), actual.begin()))
-            << "the same until the library stops";
+        // The library's last break, a few pixels below the one before, cuts a line of the left
+        // column where the block on the right begins; the row is cut at the page's height instead,
+        // as no place between lines of both columns lies on that page.
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end() - 1, actual.begin()))
+            << "the same until the library's last break";
         EXPECT_EQ(std::adjacent_find(actual.begin(), actual.end(), std::greater_equal<int>()), actual.end())
             << "every page advances";
         EXPECT_GE(actual.back(), document.body->GetHeight()) << "the last page reaches the end";
@@ -352,5 +366,259 @@ TEST(PagedDocument, AdvancesWhereTheLibraryGivesUp)
     if (heightsTried == 0)
         GTEST_SKIP() << "no page height made the library give up on this document";
 }
+
+// The class of wxHtml's table cells, which is declared only in the library's sources: that of the
+// first container above a table cell's word that is not a plain container.
+std::type_index TableType()
+{
+    Document reference("<table><tr><td>x</td></tr></table>");
+    const wxHtmlCell* word = reference.body.get();
+    while (word && !dynamic_cast<const wxHtmlWordCell*>(word))
+    {
+        const auto* container = word->IsTerminalCell() ? nullptr : dynamic_cast<const wxHtmlContainerCell*>(word);
+        if (container && container->GetFirstChild())
+            word = container->GetFirstChild();
+        else
+        {
+            while (word && !word->GetNext())
+                word = word->GetParent();
+            if (word)
+                word = word->GetNext();
+        }
+    }
+    const wxHtmlCell* table = word ? word->GetParent() : nullptr;
+    while (table && typeid(*table) == typeid(wxHtmlContainerCell))
+        table = table->GetParent();
+    return table ? std::type_index(typeid(*table)) : std::type_index(typeid(void));
+}
+
+struct Extent
+{
+    int top, bottom;  // in the body
+};
+
+// The tables of a laid-out body, the extents of their cells (inner tables' among them), and of
+// every word.
+struct TableCells
+{
+    std::vector<wxHtmlContainerCell*> tables;
+    std::vector<Extent> cells;
+    std::vector<Extent> words;
+};
+
+void CollectTableCells(wxHtmlCell& cell, int parentTop, const std::type_index& tableType, TableCells& found)
+{
+    const int top = parentTop + cell.GetPosY();
+    if (dynamic_cast<wxHtmlWordCell*>(&cell))
+        found.words.push_back(Extent{top, top + cell.GetHeight()});
+    if (cell.IsTerminalCell())
+        return;
+    auto* const container = dynamic_cast<wxHtmlContainerCell*>(&cell);
+    if (!container)
+        return;
+    const bool isTable = std::type_index(typeid(*container)) == tableType;
+    if (isTable)
+        found.tables.push_back(container);
+    for (wxHtmlCell* child = container->GetFirstChild(); child; child = child->GetNext())
+    {
+        if (isTable)
+            found.cells.push_back(Extent{top + child->GetPosY(), top + child->GetPosY() + child->GetHeight()});
+        CollectTableCells(*child, top, tableType, found);
+    }
+}
+
+// The first two rows of a table, in the body; the second is {INT_MAX, INT_MAX} when there is none.
+std::pair<Extent, Extent> FirstRows(const wxHtmlContainerCell& table)
+{
+    const int tableTop = table.GetAbsPos().y;
+    const int firstTop = table.GetFirstChild()->GetPosY();
+    Extent first{firstTop, firstTop};
+    Extent second{INT_MAX, INT_MAX};
+    for (const wxHtmlCell* cell = table.GetFirstChild(); cell; cell = cell->GetNext())
+    {
+        if (cell->GetPosY() == firstTop)
+            first.bottom = std::max(first.bottom, cell->GetPosY() + cell->GetHeight());
+        else if (cell->GetPosY() < second.top)
+            second = Extent{cell->GetPosY(), cell->GetPosY() + cell->GetHeight()};
+        else if (cell->GetPosY() == second.top)
+            second.bottom = std::max(second.bottom, cell->GetPosY() + cell->GetHeight());
+    }
+    first = Extent{tableTop + first.top, tableTop + first.bottom};
+    if (second.top != INT_MAX)
+        second = Extent{tableTop + second.top, tableTop + second.bottom};
+    return {first, second};
+}
+
+wxString Lines(int count, const wxString& word)
+{
+    wxString text;
+    for (int line = 1; line <= count; ++line)
+        text << (line > 1 ? "<br>" : "") << word << " line " << line;
+    return text;
+}
+
+wxString MultiLineRows()
+{
+    wxString html = "<p>Goods</p><table border=1 cellpadding=3><tr><th>No</th><th>Name</th><th>Note</th></tr>";
+    for (int row = 1; row <= 80; ++row)
+        html << "<tr><td>" << row << "</td><td>" << Lines(row % 4 + 1, wxString::Format("name %d", row))
+             << "</td><td>" << Lines((row * 3 + 2) % 4 + 1, wxString::Format("note %d", row)) << "</td></tr>";
+    return html + "</table><p>After the table</p>";
+}
+
+wxString JoinedRows()
+{
+    wxString html = "<table border=1 cellspacing=0><tr><th>Group</th><th>Item</th></tr>";
+    for (int group = 1; group <= 25; ++group)
+    {
+        const int span = group % 3 + 1;
+        html << "<tr><td rowspan=" << span << ">" << Lines(span + 1, wxString::Format("group %d", group)) << "</td>";
+        for (int item = 1; item <= span; ++item)
+            html << (item > 1 ? "<tr>" : "") << "<td>" << Lines(item % 2 + 1, wxString::Format("item %d", item))
+                 << "</td></tr>";
+    }
+    return html + "</table>";
+}
+
+wxString RowTallerThanAPage()
+{
+    // The right column's larger lines rarely end where the left column's do, but between its
+    // paragraphs there is room for a break below a line of the left column.
+    wxString html = "<table border=1><tr><th>Left</th><th>Right</th></tr>";
+    for (int row = 1; row <= 6; ++row)
+        html << "<tr><td>" << Lines(row % 3 + 1, "before") << "</td><td>short</td></tr>";
+    html << "<tr><td>" << Lines(60, "tall left") << "</td><td><font size=+1>";
+    for (int paragraph = 1; paragraph <= 10; ++paragraph)
+        html << "<p>" << Lines(paragraph % 3 + 2, wxString::Format("paragraph %d", paragraph)) << "</p>";
+    html << "</font></td></tr>";
+    for (int row = 1; row <= 6; ++row)
+        html << "<tr><td>after</td><td>" << Lines(row % 3 + 1, "after") << "</td></tr>";
+    return html + "</table>";
+}
+
+wxString TablesInRows()
+{
+    // The eighth group's table is taller than a page, so that its outer row must be cut, between
+    // the rows of the inner table. The group's name stands at the top of its cell: in the middle
+    // of a cell that tall it would lie across a row of the table beside it, and leave no place
+    // that cuts neither.
+    wxString html = "<table border=1><tr><th>Group</th><th>Items</th></tr>";
+    for (int group = 1; group <= 16; ++group)
+    {
+        html << "<tr><td valign=top>" << Lines(group % 2 + 1, wxString::Format("group %d", group))
+             << "</td><td><table border=1><tr><th>Item</th><th>Count</th></tr>";
+        const int items = group == 8 ? 40 : group % 5 + 1;
+        for (int item = 1; item <= items; ++item)
+            html << "<tr><td>" << Lines(item % 3 + 1, wxString::Format("item %d", item)) << "</td><td>" << item * group
+                 << "</td></tr>";
+        html << "</table></td></tr>";
+    }
+    return html + "</table>";
+}
+
+struct RowsCase
+{
+    const char* name;
+    wxString html;
+    std::vector<int> pageHeights;
+};
+
+std::vector<RowsCase> RowsCases()
+{
+    return {
+        {"cells of one to four lines", MultiLineRows(), {150, 233, 400}},
+        {"rows joined by rowspan", JoinedRows(), {150, 233, 400}},
+        {"a row taller than a page", RowTallerThanAPage(), {150, 233, 400}},
+        {"tables in the rows of a table", TablesInRows(), {150, 233, 400}},
+        {"a long table with a border", LongTable(300), {97, 300, 551}},
+        {"nested tables", NestedTables(), {120, 333}},
+    };
+}
+
+TEST(TableRows, LieWithinOnePageOrAreCutBetweenLines)
+{
+    const std::type_index tableType = TableType();
+    ASSERT_NE(tableType, std::type_index(typeid(void))) << "no table class found";
+    for (const RowsCase& row : RowsCases())
+    for (const bool repeatCaptions : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << row.name << (repeatCaptions ? ", captions repeated" : ""));
+        Document document(row.html);
+        TableCells found;
+        CollectTableCells(*document.body, 0, tableType, found);
+        ASSERT_FALSE(found.tables.empty());
+        PagedDocument pages(*document.body);
+        PageBreaks breaks;
+        breaks.FindTables(repeatCaptions ? found.tables : std::vector<wxHtmlContainerCell*>());
+        bool captionsSeen = false;
+        for (int pageHeight : row.pageHeights)
+        {
+            SCOPED_TRACE(testing::Message() << "page height " << pageHeight);
+            breaks.Paginate(pages, pageHeight);
+            ASSERT_GT(breaks.PageCount(), 2);
+            ASSERT_GE(breaks.PageBottom(breaks.PageCount()), document.body->GetHeight());
+            // What the captions leave on any page is what a row must fit in to move whole.
+            int roomLeft = pageHeight;
+            bool anyCaptions = false;
+            for (int page = 1; page <= breaks.PageCount(); ++page)
+            {
+                int captionHeight = 0;
+                for (const TableSpan* table : breaks.Captions(page))
+                    captionHeight += table->captionBottom - table->top;
+                roomLeft = std::min(roomLeft, pageHeight - captionHeight);
+                anyCaptions = anyCaptions || captionHeight > 0;
+            }
+            EXPECT_TRUE(repeatCaptions || !anyCaptions);
+            captionsSeen = captionsSeen || anyCaptions;
+            const auto pageOf = [&](int y) {
+                int page = 1;
+                while (page < breaks.PageCount() && breaks.PageBottom(page) <= y)
+                    ++page;
+                return page;
+            };
+
+            int cellsCut = 0;
+            for (const Extent& cell : found.cells)
+            {
+                const int page = pageOf(cell.top);
+                if (cell.bottom - cell.top <= roomLeft && cell.bottom > breaks.PageBottom(page))
+                {
+                    if (++cellsCut <= 3)
+                        ADD_FAILURE() << "the cell " << cell.top << " to " << cell.bottom << " that fits on a page"
+                                      << " is cut at " << breaks.PageBottom(page);
+                }
+            }
+            EXPECT_EQ(cellsCut, 0) << "cells cut";
+
+            int wordsCut = 0;
+            for (const Extent& word : found.words)
+            {
+                const int page = pageOf(word.top);
+                if (word.bottom > breaks.PageBottom(page) && page < breaks.PageCount())
+                {
+                    if (++wordsCut <= 3)
+                        ADD_FAILURE() << "the line " << word.top << " to " << word.bottom << " is cut at "
+                                      << breaks.PageBottom(page);
+                }
+            }
+            EXPECT_EQ(wordsCut, 0) << "lines cut";
+
+            // A table's first row does not end a page alone, where the rows above it on the page
+            // take at least its own height and it fits on a page with the next row.
+            for (const wxHtmlContainerCell* table : found.tables)
+            {
+                const auto rows = FirstRows(*table);
+                const Extent& first = rows.first;
+                const Extent& second = rows.second;
+                const int page = pageOf(first.top);
+                if (second.top != INT_MAX && second.bottom - first.top <= roomLeft &&
+                    first.top - breaks.PageTop(page) >= second.top - first.top && breaks.PageBottom(page) <= second.top)
+                    ADD_FAILURE() << "the first row at " << first.top << " is alone at the foot of page " << page;
+            }
+        }
+        EXPECT_EQ(captionsSeen, repeatCaptions) << "captions repeated on some page";
+    }
+}
+
 
 }  // namespace
