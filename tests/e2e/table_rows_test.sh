@@ -99,17 +99,18 @@ check_captions() {
   [ -n "$reference" ] || echo "no captions found"
 }
 
-# One case a line: paper, orientation, FitToWidth. A column more, such as margins, is one more
-# word here and in the settings below.
+# One case a line: paper, orientation, FitToWidth, Margins ("-" for none).
 cases=(
-  "A4 Portrait 0"
-  "A4 Portrait 1"
-  "A4 Landscape 0"
-  "A4 Landscape 1"
-  "A5 Portrait 0"
-  "A5 Portrait 1"
-  "A5 Landscape 0"
-  "A5 Landscape 1"
+  "A4 Portrait 0 -"
+  "A4 Portrait 1 -"
+  "A4 Landscape 0 -"
+  "A4 Landscape 1 -"
+  "A5 Portrait 0 -"
+  "A5 Portrait 1 -"
+  "A5 Landscape 0 -"
+  "A5 Landscape 1 -"
+  "A4 Landscape 0 10"
+  "A5 Portrait 1 8,12.5,15,6"
 )
 
 # check_case DIR: runs the program in DIR and checks its PDF; prints what is wrong, nothing when
@@ -131,8 +132,8 @@ check_case() {
 # The cases go side by side, a folder each, their verdicts beside the folders.
 declare -A case_dir
 for entry in "${cases[@]}"; do
-  read -r paper orientation fit <<<"$entry"
-  new_case "$paper $orientation, FitToWidth=$fit: every row on one page, the captions above whole rows"
+  read -r paper orientation fit margins <<<"$entry"
+  new_case "$paper $orientation, FitToWidth=$fit, Margins=$margins: every row on one page, the captions above whole rows"
   in_cp1251 report.html <<HTML
 <html><body><h3>Строки таблицы</h3>
 <QUERY_TABLE TableStatement='border=1' NameFields='Номер|Наименование|Примечание|Код'>$statement</QUERY_TABLE>
@@ -140,14 +141,15 @@ for entry in "${cases[@]}"; do
 HTML
   settings "CaptionWindow=Строки" "FooterTemplate=Страница @PAGENUM@ из @PAGESCNT@" "TemplateFile=report.html" \
     NotCreateTempFile=1 RepeatCaptions=1 "PaperSize=$paper" "Orientation=$orientation" "FitToWidth=$fit"
+  [ "$margins" = - ] || printf 'Margins=%s\r\n' "$margins" >>"$dir/report.ini"
   case_dir[$entry]=$dir
   check_case "$dir" >"$dir.verdict" &
 done
 wait
 
 for entry in "${cases[@]}"; do
-  read -r paper orientation fit <<<"$entry"
-  case_name="$paper $orientation, FitToWidth=$fit: every row on one page, the captions above whole rows"
+  read -r paper orientation fit margins <<<"$entry"
+  case_name="$paper $orientation, FitToWidth=$fit, Margins=$margins: every row on one page, the captions above whole rows"
   verdict=$(cat "${case_dir[$entry]}.verdict")
   if [ -n "$verdict" ]; then fail "$verdict"; else pass; fi
 done
