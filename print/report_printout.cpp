@@ -3,6 +3,7 @@
 #include "layout/layout_memory.h"
 #include "print/layout_warnings.h"
 #include "print/pdf_dc.h"
+#include "print/preview_page_dc.h"
 #include "print/print_progress.h"
 #include "settings/log_file.h"
 
@@ -12,6 +13,7 @@
 #include <new>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/utils.h>
 
 namespace {
@@ -213,8 +215,16 @@ bool ReportPrintout::OnPrintPage(int page)
         }
         return false;
     }
-    if (HasPage(page))
-        m_pages.RenderPage(*dc, PrepareDc(*dc), page);
+    if (!HasPage(page))
+        return true;
+    // The preview draws its page into a bitmap.
+    if (auto* bitmap = IsPreview() ? dynamic_cast<wxMemoryDC*>(dc) : nullptr)
+    {
+        PreviewPageDC previewPage(*bitmap);
+        m_pages.RenderPage(previewPage, PrepareDc(previewPage), page);
+        return true;
+    }
+    m_pages.RenderPage(*dc, PrepareDc(*dc), page);
     return true;
 }
 
