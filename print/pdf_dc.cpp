@@ -150,11 +150,12 @@ protected:
     void DoDrawText(const wxString& text, wxCoord x, wxCoord y) override { DoDrawRotatedText(text, x, y, 0.0); }
 
     // The glyphs of the word's layout, as Pango would show them, join the pending glyphs of their
-    // font and colour. A word Pango would draw more than glyphs for (an underline, a missing
-    // glyph's box), or turned, is drawn at once as the base class does. A word on a background of
-    // its own has that background drawn as a rectangle first: GTK's printer DC fills it at the
-    // page's origin, and the path of that fill takes the text there too, off the page (the words
-    // of a cell with a background colour vanished).
+    // font and colour; an underlined or struck word's lines join the pending text lines. A word
+    // Pango would draw more than glyphs for (a missing glyph's box), or turned, is drawn at once
+    // as the base class does. A word on a background of its own has that background drawn as a
+    // rectangle first: GTK's printer DC fills it at the page's origin, and the path of that fill
+    // takes the text there too, off the page (the words of a cell with a background colour
+    // vanished).
     void DoDrawRotatedText(const wxString& text, wxCoord x, wxCoord y, double angle) override
     {
         if (m_backgroundMode == wxBRUSHSTYLE_SOLID && angle == 0.0 && m_textBackgroundColour.IsOk())
@@ -184,8 +185,8 @@ protected:
 
     // Pango 1.50 takes a font's line metrics for the device's and divides them by the scale of the
     // transformation once more, so that GTK's printer DC drew underlines and lines through 3.5
-    // times as thick as the font's own and as far from the baseline, at 300 dpi of a PDF (a
-    // line-through stood above the text). The word is drawn without its lines, and they are
+    // times as thick as the font's own and as far from the baseline (measured at 300 dpi: 7 px
+    // for 1.85, and a line-through above the text). The word is drawn without its lines, and they are
     // drawn here from the font's metrics taken without a transformation.
     void DrawDecoratedWord(const wxString& text, wxCoord x, wxCoord y)
     {
