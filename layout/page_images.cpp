@@ -163,7 +163,10 @@ void PageHtmlParser::AddTag(const wxHtmlTag& tag)
         const bool outer = m_strikethrough;
         m_strikethrough = true;
         GetContainer()->InsertCell(new wxHtmlFontCell(CreateCurrentFont()));
-        if (tag.HasEnding())
+        // A <strike> or <del> left open runs to the end of what holds it, as wxHtml's handler of
+        // <u> made it; an <s> left open strikes nothing, as the nesting bound takes it for a tag
+        // that wxHtml does not know (and whose content goes on after it, not inside it).
+        if (tag.HasEnding() || name != L"S")
             DoParsing(tag.GetBeginIter(), tag.GetEndIter1());
         m_strikethrough = outer;
         GetContainer()->InsertCell(new wxHtmlFontCell(CreateCurrentFont()));

@@ -248,15 +248,17 @@ const std::vector<LineCase>& LineCases()
         {"strike", "<strike>%</strike>", 0, false, true, false},
         {"del", "<del>%</del>", 0, false, true, false},
         {"u", "<u>%</u>", 0, false, false, true},
-        {"plain bold", "<b>%</b>", 5, true, false, false},
+        // Runs to the end of its paragraph.
+        {"strike left open", "<strike>%", 0, false, true, false},
+        {"plain bold", "<b>%</b>", 6, true, false, false},
         // The bold font made inside <s> keeps the line.
-        {"bold inside s", "<s><b>%</b></s>", 5, true, true, false},
+        {"bold inside s", "<s><b>%</b></s>", 6, true, true, false},
         {"s inside u", "<u><s>%</s></u>", 0, false, true, true},
         {"u inside s", "<s><u>%</u></s>", 0, false, true, true},
-        {"large plain", "<font size=7>%</font>", 9, false, false, false},
-        {"large s", "<font size=7><s>%</s></font>", 9, false, true, false},
-        {"large u", "<font size=7><u>%</u></font>", 9, false, false, true},
-        {"large del", "<font size=7><del>%</del></font>", 9, false, true, false},
+        {"large plain", "<font size=7>%</font>", 10, false, false, false},
+        {"large s", "<font size=7><s>%</s></font>", 10, false, true, false},
+        {"large u", "<font size=7><u>%</u></font>", 10, false, false, true},
+        {"large del", "<font size=7><del>%</del></font>", 10, false, true, false},
     };
     return cases;
 }
