@@ -217,7 +217,8 @@ bool ReportPrintout::OnPrintPage(int page)
     }
     if (!HasPage(page))
         return true;
-    // The preview draws its page into a bitmap.
+    // The preview's page is a bitmap of a twentieth of the printer's pixels or less, on which
+    // lines thinner than its pixels fade away.
     if (auto* bitmap = IsPreview() ? dynamic_cast<wxMemoryDC*>(dc) : nullptr)
     {
         PreviewPageDC previewPage(*bitmap);
