@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include <wx/datetime.h>
+#include <wx/dc.h>
 #include <wx/filesys.h>
+#include <wx/html/htmlcell.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -117,6 +119,8 @@ std::shared_ptr<const std::string> PageImages::Find(const wxString& src)
 
 PageHtmlParser::PageHtmlParser(std::shared_ptr<PageImages> images) : m_images(std::move(images)) {}
 
+PageHtmlParser::~PageHtmlParser() = default;
+
 wxFSFile* PageHtmlParser::OpenURL(wxHtmlURLType type, const wxString& url) const
 {
     if (type != wxHTML_URL_IMAGE)
@@ -130,11 +134,47 @@ wxFSFile* PageHtmlParser::OpenURL(wxHtmlURLType type, const wxString& url) const
                         wxDateTime());
 }
 
+wxFont* PageHtmlParser::CreateCurrentFont()
+{
+    wxFont* const plain = wxHtmlWinParser::CreateCurrentFont();
+    if (!m_strikethrough || !plain)
+        return plain;
+    for (const StruckFont& known : m_struckFonts)
+    {
+        if (known.plain.GetRefData() == plain->GetRefData())
+        {
+            GetDC()->SetFont(*known.struck);
+            return known.struck.get();
+        }
+    }
+    auto struck = std::make_unique<wxFont>(*plain);
+    struck->SetStrikethrough(true);
+    m_struckFonts.push_back(StruckFont{*plain, std::move(struck)});
+    GetDC()->SetFont(*m_struckFonts.back().struck);
+    return m_struckFonts.back().struck.get();
+}
+
 void PageHtmlParser::AddTag(const wxHtmlTag& tag)
 {
+    // wxHtml 3.2 takes <strike> and <del> for <u>, and skips <s>.
+    const wxString& name = tag.GetName();
+    if (name == L"S" || name == L"STRIKE" || name == L"DEL")
+    {
+        const bool outer = m_strikethrough;
+        m_strikethrough = true;
+        GetContainer()->InsertCell(new wxHtmlFontCell(CreateCurrentFont()));
+        // A <strike> or <del> left open runs to the end of what holds it, as wxHtml's handler of
+        // <u> made it; an <s> left open strikes nothing, as the nesting bound takes it for a tag
+        // that wxHtml does not know (and whose content goes on after it, not inside it).
+        if (tag.HasEnding() || name != L"S")
+            DoParsing(tag.GetBeginIter(), tag.GetEndIter1());
+        m_strikethrough = outer;
+        GetContainer()->InsertCell(new wxHtmlFontCell(CreateCurrentFont()));
+        return;
+    }
     // wxHtml's handler would stand GTK's "missing image" icon in the picture's place.
     wxString src;
-    if (tag.GetName() == L"IMG" && tag.GetParamAsString(L"SRC", &src) && !m_images->Find(src))
+    if (name == L"IMG" && tag.GetParamAsString(L"SRC", &src) && !m_images->Find(src))
     {
         if (tag.HasEnding())
             DoParsing(tag.GetBeginIter(), tag.GetEndIter1());

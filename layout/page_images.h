@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/html/winpars.h>
 
@@ -38,17 +39,29 @@ private:
 inline constexpr int kPageFontSizes[7] = {7, 8, 10, 12, 16, 22, 30};
 
 // A parser of the report's HTML whose <img> tags show their pictures from images, and leave
-// nothing on the page for a picture that could not be read.
+// nothing on the page for a picture that could not be read. Its <s>, <strike> and <del> draw a
+// line through their text, over whatever else the text is (bold, underlined, a size).
 class PageHtmlParser : public wxHtmlWinParser
 {
 public:
     explicit PageHtmlParser(std::shared_ptr<PageImages> images);
+    ~PageHtmlParser() override;
 
     wxFSFile* OpenURL(wxHtmlURLType type, const wxString& url) const override;
+    wxFont* CreateCurrentFont() override;
 
 protected:
     void AddTag(const wxHtmlTag& tag) override;
 
 private:
     std::shared_ptr<PageImages> m_images;
+    bool m_strikethrough = false;
+    // wxHtml's own fonts, made once each, and their copies with the line through; the copy keeps
+    // wxHtml's font data alive, so that data names the font it was made from.
+    struct StruckFont
+    {
+        wxFont plain;
+        std::unique_ptr<wxFont> struck;
+    };
+    std::vector<StruckFont> m_struckFonts;
 };

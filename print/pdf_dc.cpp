@@ -31,6 +31,20 @@ namespace {
 // table, where text stands inside the cells' padding) the line is below it.
 constexpr std::size_t kMostKeptWords = 65536;
 
+// A font's underline and line-through, in the layout's units, which are the DC's logical ones;
+// positions are of the top of the line, upwards from the baseline.
+struct TextLineMetrics
+{
+    bool known = false;
+    double underlinePosition = 0, underlineThickness = 0, strikePosition = 0, strikeThickness = 0;
+};
+// An underline or a line through a word, in device units.
+struct TextLine
+{
+    wxColour colour;
+    double x, y, width, height;
+};
+
 class PdfPrinterDCImpl : public wxGtkPrinterDCImpl
 {
 public:
@@ -136,11 +150,12 @@ protected:
     void DoDrawText(const wxString& text, wxCoord x, wxCoord y) override { DoDrawRotatedText(text, x, y, 0.0); }
 
     // The glyphs of the word's layout, as Pango would show them, join the pending glyphs of their
-    // font and colour. A word Pango would draw more than glyphs for (an underline, a missing
-    // glyph's box), or turned, is drawn at once as the base class does. A word on a background of
-    // its own has that background drawn as a rectangle first: GTK's printer DC fills it at the
-    // page's origin, and the path of that fill takes the text there too, off the page (the words
-    // of a cell with a background colour vanished).
+    // font and colour; an underlined or struck word's lines join the pending text lines. A word
+    // Pango would draw more than glyphs for (a missing glyph's box), or turned, is drawn at once
+    // as the base class does. A word on a background of its own has that background drawn as a
+    // rectangle first: GTK's printer DC fills it at the page's origin, and the path of that fill
+    // takes the text there too, off the page (the words of a cell with a background colour
+    // vanished).
     void DoDrawRotatedText(const wxString& text, wxCoord x, wxCoord y, double angle) override
     {
         if (m_backgroundMode == wxBRUSHSTYLE_SOLID && angle == 0.0 && m_textBackgroundColour.IsOk())
@@ -151,16 +166,76 @@ protected:
             m_backgroundMode = wxBRUSHSTYLE_SOLID;
             return;
         }
-        const bool plain = angle == 0.0 && m_backgroundMode != wxBRUSHSTYLE_SOLID && m_fontIndex != kNoFont &&
-                           m_pango && m_textForegroundColour.IsOk() && !m_font.GetUnderlined() &&
-                           !m_font.GetStrikethrough();
-        if (plain && ToUtf8(text) && DrawKeptWord(x, y))
+        const bool gathered = angle == 0.0 && m_backgroundMode != wxBRUSHSTYLE_SOLID && m_fontIndex != kNoFont &&
+                              m_pango && m_textForegroundColour.IsOk();
+        const bool decorated = m_font.GetUnderlined() || m_font.GetStrikethrough();
+        if (gathered && !decorated && ToUtf8(text) && DrawKeptWord(x, y))
             return;
+        if (gathered && decorated)
+        {
+            DrawDecoratedWord(text, x, y);
+            return;
+        }
         Flush();
         wxGtkPrinterDCImpl::DoDrawRotatedText(text, x, y, angle);
         // The base class's layout, which measures text too, now has the matrix it drew with.
         m_measuringMatrix = ShapingMatrix(angle);
         m_measuringStyle = kNoStyle;
+    }
+
+    // Pango 1.50 takes a font's line metrics for the device's and divides them by the scale of the
+    // transformation once more, so that GTK's printer DC drew underlines and lines through 3.5
+    // times as thick as the font's own and as far from the baseline (measured at 300 dpi: 7 px
+    // for 1.85, and a line-through above the text). The word is drawn without its lines, and they are
+    // drawn here from the font's metrics taken without a transformation.
+    void DrawDecoratedWord(const wxString& text, wxCoord x, wxCoord y)
+    {
+        if (!ToUtf8(text) || !DrawKeptWord(x, y))
+        {
+            const wxFont decorated = m_font;
+            wxFont undecorated = m_font;
+            undecorated.SetUnderlined(false);
+            undecorated.SetStrikethrough(false);
+            Flush();
+            wxGtkPrinterDCImpl::SetFont(undecorated);
+            wxGtkPrinterDCImpl::DoDrawRotatedText(text, x, y, 0.0);
+            wxGtkPrinterDCImpl::SetFont(decorated);
+            m_measuringMatrix = ShapingMatrix(0.0);
+            m_measuringStyle = kNoStyle;
+        }
+        wxCoord width = 0, height = 0, descent = 0;
+        DoGetTextExtent(text, &width, &height, &descent, nullptr, nullptr);
+        const TextLineMetrics& metrics = LineMetrics(m_fontIndex);
+        const double baseline = LogicalToDeviceY(y) + (height - descent) * m_scaleY;
+        const double left = LogicalToDeviceX(x);
+        const double right = LogicalToDeviceX(x + width);
+        if (m_font.GetUnderlined())
+            m_textLines.push_back(TextLine{m_textForegroundColour, left, baseline - metrics.underlinePosition * m_scaleY,
+                                           right - left, metrics.underlineThickness * m_scaleY});
+        if (m_font.GetStrikethrough())
+            m_textLines.push_back(TextLine{m_textForegroundColour, left, baseline - metrics.strikePosition * m_scaleY,
+                                           right - left, metrics.strikeThickness * m_scaleY});
+    }
+
+    const TextLineMetrics& LineMetrics(std::uint32_t font)
+    {
+        if (m_lineMetrics.size() <= font)
+            m_lineMetrics.resize(m_fontDescriptions.size());
+        TextLineMetrics& metrics = m_lineMetrics[font];
+        if (metrics.known)
+            return metrics;
+        PangoContext* untransformed = pango_font_map_create_context(pango_context_get_font_map(m_pango));
+        pango_cairo_context_set_resolution(untransformed, pango_cairo_context_get_resolution(m_pango));
+        pango_cairo_context_set_font_options(untransformed, pango_cairo_context_get_font_options(m_pango));
+        PangoFontMetrics* pango = pango_context_get_metrics(untransformed, m_fontDescriptions[font], nullptr);
+        metrics.underlinePosition = double(pango_font_metrics_get_underline_position(pango)) / PANGO_SCALE;
+        metrics.underlineThickness = double(pango_font_metrics_get_underline_thickness(pango)) / PANGO_SCALE;
+        metrics.strikePosition = double(pango_font_metrics_get_strikethrough_position(pango)) / PANGO_SCALE;
+        metrics.strikeThickness = double(pango_font_metrics_get_strikethrough_thickness(pango)) / PANGO_SCALE;
+        metrics.known = true;
+        pango_font_metrics_unref(pango);
+        g_object_unref(untransformed);
+        return metrics;
     }
 
     void DrawTextBackground(const wxString& text, wxCoord x, wxCoord y)
@@ -709,6 +784,21 @@ private:
             if (current.IsOk())
                 wxGtkPrinterDCImpl::SetPen(current);
         }
+        if (!m_textLines.empty())
+        {
+            // The base class sets cairo's colour only when it differs from the one it set last.
+            cairo_save(cairo);
+            for (const TextLine& line : m_textLines)
+            {
+                cairo_new_path(cairo);
+                cairo_set_source_rgba(cairo, line.colour.Red() / 255.0, line.colour.Green() / 255.0,
+                                      line.colour.Blue() / 255.0, line.colour.Alpha() / 255.0);
+                cairo_rectangle(cairo, line.x, line.y, line.width, line.height);
+                cairo_fill(cairo);
+            }
+            cairo_restore(cairo);
+            m_textLines.clear();
+        }
         if (!m_glyphs.empty())
         {
             cairo_save(cairo);
@@ -746,6 +836,8 @@ private:
     std::vector<PenLines> m_lines;
     std::vector<PendingGlyphs> m_glyphs;
     std::size_t m_lastPending = 0;
+    std::vector<TextLine> m_textLines;
+    std::vector<TextLineMetrics> m_lineMetrics;  // indexed as m_fontDescriptions
 
 };
 

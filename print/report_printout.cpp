@@ -5,6 +5,7 @@
 #include "print/layout_warnings.h"
 #include "print/pdf_dc.h"
 #include "print/pdf_links.h"
+#include "print/preview_page_dc.h"
 #include "print/print_progress.h"
 #include "settings/log_file.h"
 
@@ -16,6 +17,7 @@
 #include <cairo.h>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/utils.h>
 
@@ -241,8 +243,16 @@ bool ReportPrintout::OnPrintPage(int page)
     }
     if (!HasPage(page))
         return true;
-    if (m_paper.resolution > 0)
-        DrawWithPaperMetrics(*dc);
+    // The preview's page is a bitmap of a twentieth of the printer's pixels or less, on which
+    // lines thinner than its pixels fade away.
+    if (auto* bitmap = IsPreview() ? dynamic_cast<wxMemoryDC*>(dc) : nullptr)
+    {
+        PreviewPageDC previewPage(*bitmap);
+        if (m_paper.resolution > 0)
+            DrawWithPaperMetrics(previewPage);
+        m_pages.RenderPage(previewPage, PrepareDc(previewPage), page);
+        return true;
+    }
     // The PDF's DC, which print jobs share; a preview has no use for links.
     if (IsPdfPrinterDC(*dc))
     {
