@@ -52,7 +52,8 @@ protected:
         wxCoord width = 0, height = 0, descent = 0;
         DoGetTextExtent(text, &width, &height, &descent, nullptr, nullptr);
         const TextLineMetrics& metrics = m_fonts[m_decorated].metrics;
-        const double baseline = LogicalToDeviceY(y) + (height - descent) * m_scaleY;
+        // On the whole pixel that the hinted glyphs stand on.
+        const double baseline = std::round(LogicalToDeviceY(y) + (height - descent) * m_scaleY);
         const int left = LogicalToDeviceX(x);
         const int right = LogicalToDeviceX(x + width);
         if (m_underlined)
