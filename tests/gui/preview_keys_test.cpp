@@ -103,22 +103,32 @@ protected:
     }
 
     // The window takes the X server's input focus, as a window manager would give it; no
-    // window manager runs on the test server.
+    // window manager runs on the test server. It is set before every key, and synchronously:
+    // while the server's focus follows the pointer (its default), GTK counts the window under
+    // the pointer as active, and the keys went to whichever window lay on top there, another
+    // test's preview in the same place: a key was lost so in three of five runs beside the other
+    // GUI tests.
     bool Activate(wxPreviewFrame& frame)
     {
-        if (frame.IsActive())
-            return true;
         gdk_window_focus(gtk_widget_get_window(frame.GetHandle()), GDK_CURRENT_TIME);
-        return Pump([&] { return frame.IsActive(); }, std::chrono::seconds(5));
+        gdk_display_sync(gtk_widget_get_display(frame.GetHandle()));
+        return Pump([&] { return frame.IsActive(); });
     }
 
     // Types the key into the preview window and waits until changed() says it has been taken.
-    bool Type(wxPreviewFrame& frame, int key, const std::function<bool()>& changed, int modifiers = wxMOD_NONE)
+    testing::AssertionResult Type(wxPreviewFrame& frame, int key, const std::function<bool()>& changed,
+                                  int modifiers = wxMOD_NONE)
     {
         if (!Activate(frame))
-            return false;
+            return testing::AssertionFailure() << "the window never had the input focus";
         m_keys.Char(key, modifiers);
-        return Pump(changed, std::chrono::seconds(5));
+        if (Pump(changed))
+            return testing::AssertionSuccess();
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(frame.GetHandle()));
+        return testing::AssertionFailure() << "key " << key << " changed nothing; the window "
+                                           << (frame.IsActive() ? "has" : "lost") << " the input focus, "
+                                           << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing")
+                                           << " has the window's focus";
     }
 
     wxPreviewFrame* OpenPreviewOf(const std::string& report, const wxString& firstStatus)
