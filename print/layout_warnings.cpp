@@ -107,6 +107,10 @@ void ShowTooWideBar(wxFrame& previewFrame)
     bar->ShowMessage(wxGetTranslation("This document doesn't fit on the page horizontally and "
                                       "will be truncated when it is printed."),
                      wxICON_WARNING);
+    // The bar's height comes out of the page's, which must keep its least one (preview_frame.cpp).
+    const wxSize least = previewFrame.GetMinSize();
+    if (least.y > 0)
+        previewFrame.SetMinSize(least + wxSize(0, bar->GetBestSize().y));
 }
 
 bool AskToPrintTooWide(const wxString& documentName)

@@ -17,4 +17,6 @@ private:
     // one; Home and End go to the first and the last page.
     void OnPageKey(wxKeyEvent& event);
     void TurnPage(bool forward);
+    // The least size of the window leaves the page the height of its scroll bar.
+    void KeepRoomForThePage();
 };

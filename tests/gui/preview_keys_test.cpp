@@ -11,11 +11,7 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include <wx/infobar.h>
 #include <wx/print.h>
@@ -33,54 +29,6 @@ std::string ReportOfPages(int pages)
                 std::to_string(page) + "</p>";
     return html + "</body></html>";
 }
-
-// Whatever the process writes to its stderr (file descriptor 2) while this object lives.
-class CapturedStderr
-{
-public:
-    CapturedStderr() : m_file(std::tmpfile())
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        if (m_file)
-            ::dup2(::fileno(m_file), 2);
-    }
-    ~CapturedStderr()
-    {
-        Restore();
-        if (m_file)
-            std::fclose(m_file);
-    }
-    CapturedStderr(const CapturedStderr&) = delete;
-    CapturedStderr& operator=(const CapturedStderr&) = delete;
-
-    std::string Text()
-    {
-        Restore();
-        if (!m_file)
-            return "(stderr was not captured)";
-        std::string text;
-        std::rewind(m_file);
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
-            text.append(buffer, got);
-        return text;
-    }
-
-private:
-    void Restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    std::FILE* m_file;
-    int m_saved = -1;
-};
 
 class PreviewKeyboard : public PreviewWindowTest
 {
