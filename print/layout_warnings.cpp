@@ -15,6 +15,13 @@ namespace {
 // longer one shows its progress.
 constexpr std::size_t kLeastLengthShowingProgress = 300000;
 
+wxPrintPreviewBase* PreviewOf(wxFrame* previewFrame)
+{
+    // GetPreview() gives wxGTK's preview under the type of the class that wraps it.
+    auto* frame = dynamic_cast<wxPreviewFrame*>(previewFrame);
+    return frame && frame->GetControlBar() ? frame->GetControlBar()->GetPrintPreview() : nullptr;
+}
+
 }  // namespace
 
 // Keeps a preview window from drawing its page: it shows its background only, until this goes.
@@ -56,9 +63,7 @@ LayoutProgress::LayoutProgress(std::size_t documentLength, bool unattended, wxFr
 {
     if (unattended || documentLength < kLeastLengthShowingProgress)
         return;
-    // GetPreview() gives wxGTK's preview under the type of the class that wraps it.
-    auto* frame = dynamic_cast<wxPreviewFrame*>(previewFrame);
-    wxPrintPreviewBase* preview = frame && frame->GetControlBar() ? frame->GetControlBar()->GetPrintPreview() : nullptr;
+    wxPrintPreviewBase* preview = PreviewOf(previewFrame);
     // While the progress window is drawn, the preview must not draw its page: the page's bitmap is
     // the one being drawn into, and the preview's drawing of it left it blank.
     if (preview && preview->GetCanvas())
@@ -87,10 +92,25 @@ void ShowTooWideBar(wxFrame& previewFrame)
     auto* bar = new wxInfoBar(&previewFrame);
     // The bar's own close button has GTK's stock label, which stays English.
     bar->AddButton(wxID_CLOSE, wxControl::RemoveMnemonics(wxGetTranslation("&Close")));
+    // The button kept the focus as it went with the bar, and left the window without one, which
+    // then ignored every key, Escape too: the page takes it back.
+    bar->Bind(
+        wxEVT_BUTTON,
+        [&previewFrame](wxCommandEvent& event) {
+            wxPrintPreviewBase* preview = PreviewOf(&previewFrame);
+            if (preview && preview->GetCanvas())
+                preview->GetCanvas()->SetFocus();
+            event.Skip();
+        },
+        wxID_CLOSE);
     previewFrame.GetSizer()->Add(bar, wxSizerFlags().Expand());
     bar->ShowMessage(wxGetTranslation("This document doesn't fit on the page horizontally and "
                                       "will be truncated when it is printed."),
                      wxICON_WARNING);
+    // The bar's height comes out of the page's, which must keep its least one (preview_frame.cpp).
+    const wxSize least = previewFrame.GetMinSize();
+    if (least.y > 0)
+        previewFrame.SetMinSize(least + wxSize(0, bar->GetBestSize().y));
 }
 
 bool AskToPrintTooWide(const wxString& documentName)

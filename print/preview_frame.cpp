@@ -1,5 +1,7 @@
 #include "print/preview_frame.h"
 
+#include <gtk/gtk.h>
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
@@ -99,9 +101,75 @@ ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& 
 void ReportPreviewFrame::Initialize()
 {
     wxPreviewFrame::Initialize();
+    // Bound handlers come before the canvas's own, which turns pages only with Ctrl held and
+    // leaves the plain keys to the scrolling, which stops at the end of the page.
+    m_previewCanvas->Bind(wxEVT_CHAR, &ReportPreviewFrame::OnPageKey, this);
+    KeepRoomForThePage();
     // wxWidgets leaves the focus on the control bar; the page itself takes Return (print), the
     // page keys and the zoom keys.
     m_previewCanvas->SetFocus();
+}
+
+// wxWidgets lets the window shrink to its control bar and status line, with no page left. A
+// window manager lets the user drag it down so far, and a page of 1 to about 40 pixels, less
+// than its scroll bar's least height (46 with Adwaita), had GTK complain on stderr at every size:
+// "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkScrollbar".
+void ReportPreviewFrame::KeepRoomForThePage()
+{
+    int scrollBarHeight = 0;
+    if (GTK_IS_SCROLLED_WINDOW(m_previewCanvas->GetHandle()))
+        if (GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(m_previewCanvas->GetHandle())))
+            gtk_widget_get_preferred_height(bar, &scrollBarHeight, nullptr);
+    SetSizeHints(ClientToWindowSize(m_controlBar->GetBestSize() + wxSize(0, scrollBarHeight)));
+}
+
+void ReportPreviewFrame::OnPageKey(wxKeyEvent& event)
+{
+    if (event.GetModifiers() != wxMOD_NONE || !m_controlBar)
+    {
+        event.Skip();
+        return;
+    }
+    const int position = m_previewCanvas->GetScrollPos(wxVERTICAL);
+    const bool atTop = position <= 0;
+    const bool atBottom = position + m_previewCanvas->GetScrollThumb(wxVERTICAL) >=
+                          m_previewCanvas->GetScrollRange(wxVERTICAL);
+    switch (event.GetKeyCode())
+    {
+    case WXK_PAGEDOWN:
+        if (atBottom && m_printPreview->GetCurrentPage() < m_printPreview->GetMaxPage())
+            TurnPage(true);
+        else
+            event.Skip();
+        break;
+    case WXK_PAGEUP:
+        if (atTop && m_printPreview->GetCurrentPage() > m_printPreview->GetMinPage())
+            TurnPage(false);
+        else
+            event.Skip();
+        break;
+    case WXK_HOME:
+        m_controlBar->OnFirst();
+        break;
+    case WXK_END:
+        m_controlBar->OnLast();
+        break;
+    default:
+        event.Skip();
+    }
+}
+
+// The next page is shown from its top, the previous one from its bottom, so that the keys read
+// the report on as one column.
+void ReportPreviewFrame::TurnPage(bool forward)
+{
+    if (forward)
+        m_controlBar->OnNext();
+    else
+        m_controlBar->OnPrevious();
+    // GTK's scroll bar stops the position at the last one that still fills the window.
+    m_previewCanvas->Scroll(m_previewCanvas->GetScrollPos(wxHORIZONTAL),
+                            forward ? 0 : m_previewCanvas->GetScrollRange(wxVERTICAL));
 }
 
 void ReportPreviewFrame::CreateControlBar()

@@ -11,4 +11,12 @@ public:
 
     void Initialize() override;
     void CreateControlBar() override;
+
+private:
+    // Page Down and Page Up scroll the page and, at its end, turn to the next or the previous
+    // one; Home and End go to the first and the last page.
+    void OnPageKey(wxKeyEvent& event);
+    void TurnPage(bool forward);
+    // The least size of the window leaves the page the height of its scroll bar.
+    void KeepRoomForThePage();
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The windows of printing as a user meets them, driven by the keyboard through the X server: the
-# preview after printing from it, the GTK printer dialog in the user's language, the PDF of the
-# dialog's "Print to File" beside the program's own, and the box of a log that cannot be written.
+# preview after printing from it, a preview paged through with nothing on stderr, the GTK printer
+# dialog in the user's language, the PDF of the dialog's "Print to File" beside the program's own,
+# and the box of a log that cannot be written.
 set -u
 program=$(realpath "$1")
 # shellcheck source=harness.sh
@@ -42,6 +43,27 @@ if w=$(window_named "$pid" "Из просмотра${title_suffix}"); then
 else
   wait_for_exit
   fail "no preview window (status $status)"
+fi
+
+new_case "a long preview too wide for its page, paged and zoomed by the keyboard, writes nothing to stderr"
+in_cp1251 report.html <<HTML
+<html><body><table width=3000 border=1><tr><td>широкая</td></tr></table>
+<QUERY_TABLE TableStatement='border=1' NameFields='Номер|Строка'>select seq, concat('строка ', seq) from seq_1_to_9000</QUERY_TABLE></body></html>
+HTML
+report PrintMetod=0 "CaptionWindow=Клавиши"
+start "${connection[@]}" -f report.ini
+if w=$(window_named "$pid" "Клавиши${title_suffix}"); then
+  # The layout's progress window comes and goes before the program waits for its user.
+  wait_until_idle 60
+  for key in Next Next Next End Prior Home Down KP_Add KP_Add KP_Subtract Right Next; do press_key "$w" "$key"; done
+  press_until_gone "$pid" "$w" Escape
+  wait_for_exit
+  if [ "$status" != 0 ]; then fail "exit status $status"
+  elif [ -s "$dir.err" ]; then fail "stderr: $(head -c 600 "$dir.err")"
+  else pass; fi
+else
+  wait_for_exit
+  fail "no preview window (status $status): $(head -c 300 "$dir.err")"
 fi
 
 # Styles that the PDF draws its own way, or hands over to the printer DC: underlined and coloured

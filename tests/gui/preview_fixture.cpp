@@ -7,6 +7,8 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <unistd.h>
+
 wxPreviewFrame* OpenPreview()
 {
     for (wxWindow* window : wxTopLevelWindows)
@@ -41,4 +43,42 @@ bool PreviewWindowTest::Pump(const std::function<bool()>& done, std::chrono::mil
         wxMilliSleep(10);
     }
     return true;
+}
+
+CapturedStderr::CapturedStderr() : m_file(std::tmpfile())
+{
+    std::fflush(stderr);
+    m_saved = ::dup(2);
+    if (m_file)
+        ::dup2(::fileno(m_file), 2);
+}
+
+CapturedStderr::~CapturedStderr()
+{
+    Restore();
+    if (m_file)
+        std::fclose(m_file);
+}
+
+std::string CapturedStderr::Text()
+{
+    Restore();
+    if (!m_file)
+        return "(stderr was not captured)";
+    std::string text;
+    std::rewind(m_file);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+        text.append(buffer, got);
+    return text;
+}
+
+void CapturedStderr::Restore()
+{
+    if (m_saved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(m_saved, 2);
+    ::close(m_saved);
+    m_saved = -1;
 }

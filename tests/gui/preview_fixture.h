@@ -7,12 +7,34 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/evtloop.h>
 
 class wxPreviewFrame;
+
+// Whatever the process writes to its stderr (file descriptor 2) while this object lives: GTK
+// writes its warnings there.
+class CapturedStderr
+{
+public:
+    CapturedStderr();
+    ~CapturedStderr();
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
+
+    // Ends the capture.
+    std::string Text();
+
+private:
+    void Restore();
+
+    std::FILE* m_file;
+    int m_saved = -1;
+};
 
 // The preview frame that is open and not being closed; nullptr when none is.
 wxPreviewFrame* OpenPreview();

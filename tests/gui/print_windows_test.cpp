@@ -14,6 +14,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -98,6 +99,43 @@ TEST_F(PrintWindows, AReportTooWideForThePageIsReportedInThePreviewInRussian)
             EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(buttons->data)), "Закрыть");
             g_list_free(buttons);
         }
+        frame->Close(true);
+        Pump([] { return OpenPreview() == nullptr; });
+        m_printing.reset();
+    }
+}
+
+// A window manager lets the user drag the preview down to its least size: the page area left
+// was once smaller than its scroll bar, and GTK wrote a line on stderr at every size on the way.
+TEST_F(PrintWindows, ThePreviewShrunkToItsLeastSizeWritesNothingToStderr)
+{
+    const struct
+    {
+        const char* name;
+        std::string report;
+    } cases[] = {
+        {"a page", "<p>one page</p>"},
+        {"a page with the too-wide bar", "<table width=3000 border=1><tr><td>wide</td></tr></table>"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        m_printing = CreatePrinting("Small", "", "");
+        ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(row.report)));
+        wxPreviewFrame* frame = OpenPreview();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(Pump([&] { return IsLaidOut(*frame); }));
+        CapturedStderr errors;
+        const int width = frame->GetSize().x;
+        for (int height = frame->GetSize().y; height >= 0; height -= 3)
+        {
+            frame->SetSize(width, height);
+            const int expected = std::max(height, frame->GetMinSize().y);
+            // GTK lays the window out at the size once the X server has resized it.
+            ASSERT_TRUE(Pump([&] { return gtk_widget_get_allocated_height(frame->GetHandle()) == expected; }))
+                << height;
+        }
+        EXPECT_EQ(errors.Text(), "");
         frame->Close(true);
         Pump([] { return OpenPreview() == nullptr; });
         m_printing.reset();
