@@ -9,6 +9,15 @@
 
 #include <unistd.h>
 
+std::string ReportOfPages(int pages)
+{
+    std::string html = "<html><body>";
+    for (int page = 1; page <= pages; ++page)
+        html += std::string(page > 1 ? "<div style=\"page-break-before:always\"></div>" : "") + "<p>\xd1\xf2\xf0. " +
+                std::to_string(page) + "</p>";
+    return html + "</body></html>";
+}
+
 wxPreviewFrame* OpenPreview()
 {
     for (wxWindow* window : wxTopLevelWindows)

@@ -36,6 +36,10 @@ private:
     int m_saved = -1;
 };
 
+// A Windows-1251 report of that many pages, one paragraph each, whatever the machine's default
+// paper: each starts with an explicit page break. A page is taller than the window at 70%.
+std::string ReportOfPages(int pages);
+
 // The preview frame that is open and not being closed; nullptr when none is.
 wxPreviewFrame* OpenPreview();
 

@@ -20,16 +20,6 @@
 
 namespace {
 
-// A report of that many pages, each taller than the window at the preview's zoom of 70%.
-std::string ReportOfPages(int pages)
-{
-    std::string html = "<html><body>";
-    for (int page = 1; page <= pages; ++page)
-        html += std::string(page > 1 ? "<div style=\"page-break-before:always\"></div>" : "") + "<p>\xd1\xf2\xf0. " +
-                std::to_string(page) + "</p>";
-    return html + "</body></html>";
-}
-
 class PreviewKeyboard : public PreviewWindowTest
 {
 protected:
