@@ -7,6 +7,8 @@
 #   generate:    the same run with PrintMetod=2 (the report file only), to tell the PDF's own part;
 #   wkhtmltopdf, Chromium: the report file of the generate run -> PDF.
 # The contenders take turns in each round, and the median of the rounds is shown.
+# With REPORTPRINT_BENCH_BASELINE naming another build of the program (an earlier version), it runs
+# as one more contender, for figures before and after a change.
 # Usage: bench/pdf_bench.sh [ROUNDS]   (3 when not given; REPORTPRINT_BENCH_BUILD names the build
 # folder, build-bench when not set)
 set -euo pipefail
@@ -14,6 +16,7 @@ rounds=${1:-3}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [ROUNDS]" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${REPORTPRINT_BENCH_BUILD:-$root/build-bench}
+baseline=${REPORTPRINT_BENCH_BASELINE:-}
 sizes=(1000 5000 20000 50000)
 caption='Остатки на складе'
 
@@ -69,10 +72,11 @@ measure() {
 # reportprint NAME SETTINGS [ARGS...]: the program in the work folder; "localhost" goes through
 # Connector/C's default socket, set here to the private one.
 reportprint() {
-  local name=$1 n=$2 settings=$3
+  local name=$1 n=$2 settings=$3 binary=$program
   shift 3
+  [ "$name" = baseline ] && binary=$baseline
   measure "$name" "$n" env -C "$work" "${isolated[@]}" HOME="$tmp" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
-    timeout 900 "$program" -s localhost -u root -d bench -f "$settings" "$@"
+    timeout 900 "$binary" -s localhost -u root -d bench -f "$settings" "$@"
 }
 
 for round in $(seq "$rounds"); do
@@ -83,6 +87,9 @@ for round in $(seq "$rounds"); do
     report=$(find "$work/temp" -maxdepth 1 -name '*.html' | head -n 1)
     if reportprint reportprint "$n" "method0-$n.ini" -o "$tmp/reportprint.pdf"; then
       record pages "$n" "$(pdf_pages "$tmp/reportprint.pdf")"
+    fi
+    if [ -n "$baseline" ] && reportprint baseline "$n" "method0-$n.ini" -o "$tmp/baseline.pdf"; then
+      record "baseline pages" "$n" "$(pdf_pages "$tmp/baseline.pdf")"
     fi
     if measure wkhtmltopdf "$n" timeout 900 wkhtmltopdf -q "$report" "$tmp/wkhtmltopdf.pdf"; then
       record "wkhtmltopdf pages" "$n" "$(pdf_pages "$tmp/wkhtmltopdf.pdf")"
@@ -112,6 +119,18 @@ for n in "${sizes[@]}"; do
 done
 echo "   t/wk, M/wk: reportprint's time and peak memory over wkhtmltopdf's (goals at 20,000 and 50,000 rows:"
 echo "   time at most 0.50, memory at most 1.00). Chromium's memory is its largest process only."
+
+if [ -n "$baseline" ]; then
+  echo
+  echo "== reportprint --pdf beside the baseline $baseline, median of $rounds rounds"
+  printf '%7s | %9s %6s %5s | %9s %6s %5s | %6s\n' rows reportprnt MiB pages baseline MiB pages "t/base"
+  for n in "${sizes[@]}"; do
+    printf '%7s | %9s %6s %5s | %9s %6s %5s | %6s\n' "$n" \
+      "$(fmt %.3f "$(get reportprint "$n")")" "$(mib "$(get "reportprint peak" "$n")")" "$(fmt %d "$(get pages "$n")")" \
+      "$(fmt %.3f "$(get baseline "$n")")" "$(mib "$(get "baseline peak" "$n")")" \
+      "$(fmt %d "$(get "baseline pages" "$n")")" "$(quotient "$(get reportprint "$n")" "$(get baseline "$n")")"
+  done
+fi
 
 echo
 echo "== The PDF's own cost per page: (--pdf run - generate-only run) / pages, beside a Pango/Cairo loop"
