@@ -2,11 +2,19 @@
 
 #include "db/db_connection.h"
 #include "report/report_sink.h"
+#include "report/tag_attributes.h"
 
 #include <cstdint>
 
-void WriteQueryLabel(const std::string& query, ReportSink& sink, DbConnection& connection, ValueText values)
+void WriteQueryLabel(const std::string& startTag, const std::string& query, ReportSink& sink,
+                     DbConnection& connection, ValueText values, const Parameters& parameters)
 {
+    if (startTag.find("TextValues=") != std::string::npos)
+    {
+        const std::string textValues =
+            SubstituteParameters(GetTagAttribute(startTag, "TextValues="), parameters, MarkupText);
+        values = textValues == "1" ? ValueText::Escaped : ValueText::Markup;
+    }
     if (!connection.Query(query))
         return;
     sink.Write("<label>");

@@ -126,12 +126,12 @@ void DatabaseBlocks::WriteTable(const std::string& startTag, const std::string& 
     WriteQueryTable(startTag, WithParameters(query), sink, m_connection, m_progress, m_values, m_parameters);
 }
 
-void DatabaseBlocks::WriteLabel(const std::string& query, ReportSink& sink)
+void DatabaseBlocks::WriteLabel(const std::string& startTag, const std::string& query, ReportSink& sink)
 {
     if (InterruptionRequested())
         return;
     const ValuesAsWritten values(sink);
-    WriteQueryLabel(WithParameters(query), sink, m_connection, m_values);
+    WriteQueryLabel(startTag, WithParameters(query), sink, m_connection, m_values, m_parameters);
 }
 
 std::string ReportFileName(bool inTempFolder, std::uint32_t localSeconds, unsigned attempt)

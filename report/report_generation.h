@@ -24,7 +24,7 @@ public:
     {
     }
     void WriteTable(const std::string& startTag, const std::string& query, ReportSink& sink) override;
-    void WriteLabel(const std::string& query, ReportSink& sink) override;
+    void WriteLabel(const std::string& startTag, const std::string& query, ReportSink& sink) override;
 
 private:
     class ValuesAsWritten;

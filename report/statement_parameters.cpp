@@ -171,7 +171,10 @@ public:
     {
         statements.push_back(query);
     }
-    void WriteLabel(const std::string& query, ReportSink& /*sink*/) override { statements.push_back(query); }
+    void WriteLabel(const std::string& /*startTag*/, const std::string& query, ReportSink& /*sink*/) override
+    {
+        statements.push_back(query);
+    }
 
     std::vector<std::string> statements;
 };

@@ -136,6 +136,7 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
     const std::string nameFields = attribute("NameFields=");
     const std::string paramFields = attribute("ParamFields=");
     const std::string paramCaption = attribute("ParamCaption=");
+    const std::string textFields = attribute("TextFields=");
     const bool withCaptions = startTag.find("NameFields=") != std::string::npos;
 
     progress.Begin();
@@ -149,13 +150,19 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
 
     const std::vector<std::string> dataItems = ItemsOf(paramFields);
     const std::vector<std::string> captionItems = ItemsOf(paramCaption);
+    const std::vector<std::string> textItems = ItemsOf(textFields);
     std::vector<std::string> dataOpeners;
     std::vector<std::string> captionOpeners;
+    std::vector<ValueText> valueForms;
     for (std::uint32_t column = 0; column < fieldCount; ++column)
     {
         dataOpeners.push_back(CellOpener(NonEmptyItem(dataItems, column)));
         const std::string* captionAttributes = NonEmptyItem(captionItems, column);
         captionOpeners.push_back(captionAttributes ? CellOpener(captionAttributes) : dataOpeners.back());
+        if (column < textItems.size())
+            valueForms.push_back(textItems[column] == "1" ? ValueText::Escaped : ValueText::Markup);
+        else
+            valueForms.push_back(values);
     }
 
     if (withCaptions)
@@ -193,7 +200,7 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
         for (std::uint32_t column = 0; column < fieldCount; ++column)
         {
             block.Put(joints[column]);
-            block.PutValue(connection.ValueBytes(column), values);
+            block.PutValue(connection.ValueBytes(column), valueForms[column]);
         }
         block.Put(joints[fieldCount]);
         const std::uint32_t written = row + 1;

@@ -62,14 +62,14 @@ enum class BlockKind { None, Table, Label };
 // Runs the block whose name has just been copied; false when the template has ended.
 bool ProcessBlock(BlockKind kind, TemplateSource& source, ReportSink& sink, BlockWriter& blocks)
 {
-    std::string startTag = "<QUERY_TABLE";
-    if (!CopyStartTag(source, sink, kind == BlockKind::Table ? &startTag : nullptr))
+    std::string startTag = kind == BlockKind::Table ? "<QUERY_TABLE" : "<QUERY_LABEL";
+    if (!CopyStartTag(source, sink, &startTag))
         return false;
     const QueryText query = CollectQueryText(source);
     if (kind == BlockKind::Table)
         blocks.WriteTable(startTag, query.text, sink);
     else
-        blocks.WriteLabel(query.text, sink);
+        blocks.WriteLabel(startTag, query.text, sink);
     if (!query.closed)
         return false;
     sink.Write("</");

@@ -13,9 +13,9 @@ class BlockWriter
 {
 public:
     virtual ~BlockWriter() = default;
-    // startTag: every byte from "<QUERY_TABLE" up to and including the first ">".
+    // startTag: every byte from "<QUERY_TABLE" (or "<QUERY_LABEL") up to and including the first ">".
     virtual void WriteTable(const std::string& startTag, const std::string& query, ReportSink& sink) = 0;
-    virtual void WriteLabel(const std::string& query, ReportSink& sink) = 0;
+    virtual void WriteLabel(const std::string& startTag, const std::string& query, ReportSink& sink) = 0;
 };
 
 // Copies the template byte for byte, leaving out only the blocks' statements. A "<" is examined

@@ -24,7 +24,10 @@ class EchoBlocks : public BlockWriter
 {
 public:
     void WriteTable(const std::string&, const std::string&, ReportSink&) override {}
-    void WriteLabel(const std::string& query, ReportSink& sink) override { sink.Write("[" + query + "]"); }
+    void WriteLabel(const std::string&, const std::string& query, ReportSink& sink) override
+    {
+        sink.Write("[" + query + "]");
+    }
 };
 
 // Runs a step of the test's own while the report is being written: at each label, or at each
@@ -34,7 +37,7 @@ class MeanwhileBlocks : public BlockWriter
 public:
     explicit MeanwhileBlocks(std::function<void(ReportSink&)> step) : m_step(std::move(step)) {}
     void WriteTable(const std::string&, const std::string&, ReportSink& sink) override { m_step(sink); }
-    void WriteLabel(const std::string& query, ReportSink& sink) override
+    void WriteLabel(const std::string&, const std::string& query, ReportSink& sink) override
     {
         sink.Write("[" + query + "]");
         m_step(sink);

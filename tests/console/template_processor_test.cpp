@@ -14,7 +14,7 @@ using namespace std::string_literals;
 
 namespace {
 
-// Writes what each block was handed where its rows would stand: {T start tag|query}, {L|query}.
+// Writes what each block was handed where its rows would stand: {T start tag|query}, {L start tag|query}.
 class RecordingBlocks : public BlockWriter
 {
 public:
@@ -22,7 +22,10 @@ public:
     {
         sink.Write("{T" + startTag + "|" + query + "}");
     }
-    void WriteLabel(const std::string& query, ReportSink& sink) override { sink.Write("{L|" + query + "}"); }
+    void WriteLabel(const std::string& startTag, const std::string& query, ReportSink& sink) override
+    {
+        sink.Write("{L" + startTag + "|" + query + "}");
+    }
 };
 
 std::string Processed(const std::string& templateBytes)
@@ -54,31 +57,35 @@ TEST(TemplateProcessor, CopiesTheTemplateAndHandsEachBlockItsStatement)
          "<p>\n<QUERY_TABLE a='b c'>{T<QUERY_TABLE a='b c'>|select namefrom stock}</QUERY_TABLE>\n</p>\n"},
         {"a start tag over several lines keeps its line breaks", "<QUERY_TABLE\nNameFields=x\n>q</QUERY_TABLE>",
          "<QUERY_TABLE\nNameFields=x\n>{T<QUERY_TABLE\nNameFields=x\n>|q}</QUERY_TABLE>"},
-        {"a label block's tag is copied and its attributes ignored", "Stock: <QUERY_LABEL class=x>\nselect 1\n</QUERY_LABEL>\n",
-         "Stock: <QUERY_LABEL class=x>{L|select 1}</QUERY_LABEL>\n"},
+        {"a label block's tag is copied and handed over", "Stock: <QUERY_LABEL class=x>\nselect 1\n</QUERY_LABEL>\n",
+         "Stock: <QUERY_LABEL class=x>{L<QUERY_LABEL class=x>|select 1}</QUERY_LABEL>\n"},
+        {"a label's start tag over several lines keeps its line breaks", "<QUERY_LABEL\nTextValues=1\n>q</QUERY_LABEL>",
+         "<QUERY_LABEL\nTextValues=1\n>{L<QUERY_LABEL\nTextValues=1\n>|q}</QUERY_LABEL>"},
+        {"only the twelve bytes are compared, for a label too", "<QUERY_LABELS>q</QUERY_LABELS>",
+         "<QUERY_LABELS>{L<QUERY_LABELS>|q}</QUERY_LABELS>"},
         {"only the twelve bytes are compared", "<QUERY_TABLES>q</QUERY_TABLES>", "<QUERY_TABLES>{T<QUERY_TABLES>|q}</QUERY_TABLES>"},
         {"\"<\" inside a statement keeps the byte after it", "<QUERY_LABEL>where a<b and c <= d and e<\nf</QUERY_LABEL>",
-         "<QUERY_LABEL>{L|where a<b and c <= d and e<f}</QUERY_LABEL>"},
+         "<QUERY_LABEL>{L<QUERY_LABEL>|where a<b and c <= d and e<f}</QUERY_LABEL>"},
         {"any \"</\" ends the statement", "<QUERY_TABLE>q</QUERY_LABEL>", "<QUERY_TABLE>{T<QUERY_TABLE>|q}</QUERY_LABEL>"},
         {"blocks do not nest", "<QUERY_TABLE>select '<QUERY_LABEL>x'</QUERY_TABLE>",
          "<QUERY_TABLE>{T<QUERY_TABLE>|select '<QUERY_LABEL>x'}</QUERY_TABLE>"},
         {"the byte after an examined pair is not examined", "<b<QUERY_LABEL>q</QUERY_LABEL>", "<b<QUERY_LABEL>q</QUERY_LABEL>"},
-        {"a block right after a whole tag", "<br><QUERY_LABEL>q</QUERY_LABEL>", "<br><QUERY_LABEL>{L|q}</QUERY_LABEL>"},
+        {"a block right after a whole tag", "<br><QUERY_LABEL>q</QUERY_LABEL>", "<br><QUERY_LABEL>{L<QUERY_LABEL>|q}</QUERY_LABEL>"},
         {"the byte after a block's \"</\" is not examined", "<QUERY_LABEL>a</<QUERY_LABEL>b</x>",
-         "<QUERY_LABEL>{L|a}</<QUERY_LABEL>b</x>"},
+         "<QUERY_LABEL>{L<QUERY_LABEL>|a}</<QUERY_LABEL>b</x>"},
         {"the byte after the ten name bytes is not examined", "<QUERY_TABLE<QUERY_LABEL>q</x>",
          "<QUERY_TABLE<QUERY_LABEL>{T<QUERY_TABLE<QUERY_LABEL>|q}</x>"},
         {"two blocks one after the other", "<QUERY_LABEL>a</QUERY_LABEL><QUERY_TABLE>b</QUERY_TABLE>!",
-         "<QUERY_LABEL>{L|a}</QUERY_LABEL><QUERY_TABLE>{T<QUERY_TABLE>|b}</QUERY_TABLE>!"},
+         "<QUERY_LABEL>{L<QUERY_LABEL>|a}</QUERY_LABEL><QUERY_TABLE>{T<QUERY_TABLE>|b}</QUERY_TABLE>!"},
         {"blocks inside comments and attribute values", "<!-- <QUERY_LABEL>a</QUERY_LABEL> --><a title=\"<QUERY_LABEL>b</x>\">",
-         "<!-- <QUERY_LABEL>{L|a}</QUERY_LABEL> --><a title=\"<QUERY_LABEL>{L|b}</x>\">"},
+         "<!-- <QUERY_LABEL>{L<QUERY_LABEL>|a}</QUERY_LABEL> --><a title=\"<QUERY_LABEL>{L<QUERY_LABEL>|b}</x>\">"},
         {"ends right after \"<\"", "text<", "text<"},
         {"ends within the ten name bytes", "<QUERY_TAB", "<QUERY_TAB"},
         {"ends inside a start tag: no block runs", "<QUERY_TABLE NameFields='a", "<QUERY_TABLE NameFields='a"},
         {"ends inside a statement: the block runs with what was read", "<QUERY_LABEL>select 1\nfrom t <",
-         "<QUERY_LABEL>{L|select 1from t <}"},
+         "<QUERY_LABEL>{L<QUERY_LABEL>|select 1from t <}"},
         {"ends right after the \"</\" of a block", "<QUERY_TABLE>q</", "<QUERY_TABLE>{T<QUERY_TABLE>|q}</"},
-        {"an empty statement", "<QUERY_LABEL></QUERY_LABEL>", "<QUERY_LABEL>{L|}</QUERY_LABEL>"},
+        {"an empty statement", "<QUERY_LABEL></QUERY_LABEL>", "<QUERY_LABEL>{L<QUERY_LABEL>|}</QUERY_LABEL>"},
     };
     for (const CopyCase& row : cases)
     {
@@ -103,7 +110,7 @@ TEST(TemplateProcessor, FindsBlocksAcrossTheReadsOfALargeTemplate)
         RecordingBlocks blocks;
         CopyTemplate(source, sink, blocks);
         EXPECT_FALSE(source.Failed());
-        EXPECT_EQ(sink.Text(), std::string(kRead - splitAt, 'x') + "<QUERY_LABEL>{L|q}</QUERY_LABEL>" +
+        EXPECT_EQ(sink.Text(), std::string(kRead - splitAt, 'x') + "<QUERY_LABEL>{L<QUERY_LABEL>|q}</QUERY_LABEL>" +
                                    std::string(kRead, 'y') + "\r\n");
     }
 }

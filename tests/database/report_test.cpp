@@ -463,4 +463,96 @@ TEST(Report, ValuesInAWideResultsCharsetEndAtTheirFirstZeroByte)
     }
 }
 
+// A name written as text beside a total that the statement makes bold: "TextFields" decides
+// column by column over EscapeValues, "TextValues" for a whole label; captions and SQL NULL are
+// written as before. In each form string, T is a column written as text, M as markup.
+TEST(Report, TextFieldsAndTextValuesDecideOverEscapeValues)
+{
+    const std::string statement =
+        "select name as `Name<1>`, concat('<b>', total, '<', '/b>') as total, note from ("
+        "select 1 as ord, 'Tom <b>&amp; Jerry' as name, '12.50' as total, '<i>\"q\"' as note"
+        " union all select 2, 'A&B>\"C\"', '3.00', null) t order by ord";
+    const std::string rows[2][3][2] = {
+        {{"Tom <b>&amp; Jerry", "Tom &lt;b&gt;&amp;amp; Jerry"},
+         {"<b>12.50</b>", "&lt;b&gt;12.50&lt;/b&gt;"},
+         {"<i>\"q\"", "&lt;i&gt;&quot;q&quot;"}},
+        {{"A&B>\"C\"", "A&amp;B&gt;&quot;C&quot;"}, {"<b>3.00</b>", "&lt;b&gt;3.00&lt;/b&gt;"}, {"", ""}},
+    };
+    const auto table = [&](const std::string& forms, const std::string& captions) {
+        std::string cells = "<table>" + captions;
+        for (const auto& row : rows)
+        {
+            cells += "<tr>";
+            for (std::size_t column = 0; column < 3; ++column)
+                cells += "<td>" + row[column][forms[column] == 'T'] + "</td>";
+            cells += "</tr>";
+        }
+        return cells + "</table>";
+    };
+    const auto label = [&](char form) {
+        const bool text = form == 'T';
+        return "<label>" + rows[0][0][text] + "|" + rows[0][1][text] + "|" + rows[0][2][text] + "<br>" +
+               rows[1][0][text] + "|" + rows[1][1][text] + "|(null)</label>";
+    };
+    const struct
+    {
+        const char* name;
+        ValueText setting;  // EscapeValues
+        Parameters parameters;
+        std::string startTag;
+        std::string reportTag;  // the start tag as the report holds it
+        std::string block;
+    } cases[] = {
+        {"a text name and a markup total", ValueText::Markup, {}, "<QUERY_TABLE TextFields='1|0'>", "", table("TMM", "")},
+        {"the same with EscapeValues=1: the column beyond the list is text", ValueText::Escaped, {},
+         "<QUERY_TABLE TextFields='1|0'>", "", table("TMT", "")},
+        {"no TextFields with EscapeValues=1: every value is text", ValueText::Escaped, {}, "<QUERY_TABLE>", "",
+         table("TTT", "")},
+        {"entries 0, empty and 1; a missing caption's column name follows EscapeValues", ValueText::Escaped, {},
+         "<QUERY_TABLE NameFields='|Total|Note&' TextFields='0||1'>", "",
+         table("MMT", "<td>Name&lt;1&gt;</td><td>Total</td><td>Note&</td>")},
+        {"a column name as caption without EscapeValues", ValueText::Markup, {},
+         "<QUERY_TABLE NameFields='' TextFields=1>", "", table("TMM", "<td>Name<1></td><td>total</td><td>note</td>")},
+        {"an empty TextFields lists no column", ValueText::Escaped, {}, "<QUERY_TABLE TextFields=''>", "",
+         table("TTT", "")},
+        {"any entry but 1 is markup", ValueText::Escaped, {}, "<QUERY_TABLE TextFields='yes| 1|1 '>", "",
+         table("MMM", "")},
+        {"a parameter in TextFields", ValueText::Markup, {{"F", "1"}}, "<QUERY_TABLE TextFields='${F}|${F}'>",
+         "<QUERY_TABLE TextFields='1|1'>", table("TTM", "")},
+        {"a parameter's value that spells TextFields= is no attribute", ValueText::Markup,
+         {{"T", "TextFields=1|1|1"}}, "<QUERY_TABLE TableStatement='title=${T}'>",
+         "<QUERY_TABLE TableStatement='title=TextFields=1|1|1'>",
+         table("MMM", "").replace(0, 7, "<table title=TextFields=1|1|1>")},
+        {"a text label", ValueText::Markup, {}, "<QUERY_LABEL TextValues=1>", "", label('T')},
+        {"a markup label with EscapeValues=1", ValueText::Escaped, {}, "<QUERY_LABEL TextValues=0>", "", label('M')},
+        {"a label without TextValues follows EscapeValues", ValueText::Escaped, {}, "<QUERY_LABEL>", "", label('T')},
+        {"a label's TextValues other than 1 is markup", ValueText::Escaped, {}, "<QUERY_LABEL TextValues=''>", "",
+         label('M')},
+        {"a parameter in TextValues", ValueText::Markup, {{"V", "1"}}, "<QUERY_LABEL TextValues='${V}'>",
+         "<QUERY_LABEL TextValues='1'>", label('T')},
+        {"a parameter's value that spells TextValues= is no attribute", ValueText::Escaped, {{"C", "TextValues=0"}},
+         "<QUERY_LABEL class='${C}'>", "<QUERY_LABEL class='TextValues=0'>", label('T')},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        mkdir("temp", 0777);
+        const bool isLabel = row.startTag.compare(0, 12, "<QUERY_LABEL") == 0;
+        const std::string endTag = isLabel ? "</QUERY_LABEL>" : "</QUERY_TABLE>";
+        WriteFileBytes("t.html", "<p>" + row.startTag + statement + endTag + "</p>");
+        const std::string expected =
+            "<p>" + (row.reportTag.empty() ? row.startTag : row.reportTag) + row.block + endTag + "</p>";
+        DbConnection connection;
+        ConnectToFixture(connection);
+        RecordedProgress progress;
+        DatabaseBlocks blocks(connection, progress, row.setting, row.parameters);
+        EXPECT_EQ(GenerateReportText("t.html", blocks, row.parameters), expected);
+        const std::string path = GenerateReportFile("t.html", 1797736000, blocks, row.parameters);
+        ASSERT_EQ(path, "temp//1797736000.html");
+        EXPECT_EQ(ReadFileBytes(path), expected);
+        EXPECT_EQ(ReadFileBytes("error.log"), "");
+    }
+}
+
 }  // namespace

@@ -111,18 +111,19 @@ public:
         REQUIRE(startTag.compare(0, 12, "<QUERY_TABLE") == 0);
         REQUIRE(startTag.find('>') == startTag.size() - 1);
         REQUIRE(EndsWith(m_report.Text(), startTag));
-        for (const char* name : {"TableStatement=", "NameFields=", "ParamFields=", "ParamCaption="})
+        for (const char* name : {"TableStatement=", "NameFields=", "ParamFields=", "ParamCaption=", "TextFields="})
             CheckAttribute(startTag, name);
         Take(startTag, query);
     }
 
-    void WriteLabel(const std::string& query, ReportSink& sink) override
+    void WriteLabel(const std::string& startTag, const std::string& query, ReportSink& sink) override
     {
         REQUIRE(&sink == &m_report);
-        const std::string& text = m_report.Text();
-        const std::size_t tag = text.rfind("<QUERY_LABEL");
-        REQUIRE(tag != std::string::npos && text.find('>', tag) == text.size() - 1);
-        Take(text.substr(tag), query);
+        REQUIRE(startTag.compare(0, 12, "<QUERY_LABEL") == 0);
+        REQUIRE(startTag.find('>') == startTag.size() - 1);
+        REQUIRE(EndsWith(m_report.Text(), startTag));
+        CheckAttribute(startTag, "TextValues=");
+        Take(startTag, query);
     }
 
     std::vector<Block> blocks;
