@@ -129,8 +129,25 @@ bool ReportPrintApp::PreparePrinting(PrintMethod method, const std::string& capt
         SetLogFailureHandler([](const std::string& text) { WriteTerminalBytes(stderr, text + "\n"); });
         LogLibraryAssertions();
     }
+    // The preview window that asked for the report again shows it, and its printouts call back
+    // into this printing object.
+    if (m_remaking && m_printing)
+    {
+        SetUpPrinting(*m_printing, caption, headerTemplate, footerTemplate, reportCharset, templatePath);
+        return true;
+    }
     m_printing = CreatePrinting(caption, headerTemplate, footerTemplate, reportCharset, templatePath);
+    if (method == PrintMethod::Preview)
+        m_printing->SetRemake([this] { return RemakeReport(); });
     return true;
+}
+
+bool ReportPrintApp::RemakeReport()
+{
+    m_remaking = true;
+    const bool remade = m_run.RemakeReport(*this, m_exitStatus);
+    m_remaking = false;
+    return remade;
 }
 
 std::unique_ptr<RowProgress> ReportPrintApp::MakeRowProgress(const wxString& title)

@@ -47,6 +47,8 @@ private:
     bool Unattended() const override { return m_unattended; }
     bool OutputReport(PrintMethod method, const ReportSource& report, const ReportPageSetup& pageSetup,
                       const std::string& pdfPath) override;
+    // F5 and the refresh button of the preview: the run made again into the open preview window.
+    bool RemakeReport();
 
     std::unique_ptr<ReportPrinting> m_printing;  // a wxHtmlEasyPrinting
     // A PDF run shows no window at all, on a display too: its progress and messages go to stderr.
@@ -57,6 +59,7 @@ private:
     StatementWaitWindow m_statementWait;
     int m_exitStatus = kNothingMade;
     bool m_previewOpen = false;
+    bool m_remaking = false;
 };
 
 wxDECLARE_APP(ReportPrintApp);

@@ -148,12 +148,26 @@ ReportRun::~ReportRun()
 
 RunOutcome ReportRun::MakeAndOutputReport(int argc, wxChar** argv, RunShell& shell)
 {
-    RunOutcome outcome;
     if (!ParseCommandLine(argc, argv, shell))
     {
+        RunOutcome outcome;
         outcome.exitStatus = kRunSucceeded;
         return outcome;
     }
+    return MakeAndOutput(shell, false);
+}
+
+bool ReportRun::RemakeReport(RunShell& shell, int& exitStatus)
+{
+    const RunOutcome outcome = MakeAndOutput(shell, true);
+    if (outcome.previewOpen)
+        exitStatus = outcome.exitStatus;
+    return outcome.previewOpen;
+}
+
+RunOutcome ReportRun::MakeAndOutput(RunShell& shell, bool again)
+{
+    RunOutcome outcome;
     if (m_settingsPath.empty())
         return outcome;
     if (!IsExistingFile(m_settingsPath))
@@ -163,8 +177,10 @@ RunOutcome ReportRun::MakeAndOutputReport(int argc, wxChar** argv, RunShell& she
     }
 
     const RunSettings settings = ReadRunSettings(m_settingsPath);
-    // A PDF asked for on the command line is made whatever the settings say.
-    const PrintMethod method = m_pdf ? PrintMethod::Pdf : PrintMethodFromSetting(settings.printMethod);
+    // A PDF asked for on the command line is made whatever the settings say; a report made again
+    // goes to the preview that asked for it.
+    const PrintMethod method =
+        again ? PrintMethod::Preview : m_pdf ? PrintMethod::Pdf : PrintMethodFromSetting(settings.printMethod);
     const std::string& templatePath = settings.templatePath;
 
     const std::string reportCharset = IsReadableFile(templatePath) ? TemplateCharset(templatePath) : std::string();
@@ -208,11 +224,12 @@ RunOutcome ReportRun::MakeAndOutputReport(int argc, wxChar** argv, RunShell& she
     const ReportPageSetup pageSetup = PageSetupFromSettings(settings.paperSize, settings.orientation,
                                                             settings.fitToWidth, settings.repeatCaptions,
                                                             settings.margins);
-    const bool output = OutputFinishedReport(method, report, pageSetup, shell);
+    const bool refused = m_connection.RefusedStatements() > 0;
+    // A report made again with a refused statement has failed: the preview keeps the pages it has.
+    const bool output = !(again && refused) && OutputFinishedReport(method, report, pageSetup, shell);
 
     // The preview window lives on in the event loop, but never with the connection open.
     m_connection.SetStatementWait(nullptr);
-    const bool refused = m_connection.RefusedStatements() > 0;
     m_connection.Close();
 
     const bool done = method == PrintMethod::GenerateOnly ? !report.path.empty() : output;

@@ -69,10 +69,20 @@ public:
     // argc and argv: the process arguments as wxWidgets holds them.
     RunOutcome MakeAndOutputReport(int argc, wxChar** argv, RunShell& shell);
 
-    // After the event loop: forgets the option texts and releases the parser.
+    // For the preview window that MakeAndOutputReport left open: reads the settings file and the
+    // template again and runs every statement on a new connection, with the same options and
+    // parameters of the command line, and has the shell preview the new report. False, with the
+    // failure in the logs as in any run, when no report was made or a statement was refused;
+    // exitStatus becomes that of the new report when it is shown.
+    bool RemakeReport(RunShell& shell, int& exitStatus);
+
+    // After the event loop: forgets the option texts and releases the parser. Until then they
+    // are kept, the password too, for the preview's RemakeReport.
     void ForgetOptionTexts();
 
 private:
+    // The run after the command line; again: for RemakeReport.
+    RunOutcome MakeAndOutput(RunShell& shell, bool again);
     // False when the run ends here: help or the version was asked for.
     bool ParseCommandLine(int argc, wxChar** argv, RunShell& shell);
 

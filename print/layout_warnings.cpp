@@ -85,32 +85,76 @@ void LayoutProgress::CloseWindow()
     m_dialog.reset();
 }
 
-void ShowTooWideBar(wxFrame& previewFrame)
+namespace {
+
+constexpr const char* kTooWideBar = "tooWideBar";
+constexpr const char* kRefreshFailedBar = "refreshFailedBar";
+
+// The bar of that name, made once: a report made again shows it again rather than another one.
+void ShowBar(wxFrame& previewFrame, const char* name, const wxString& message, int icon)
 {
     if (!previewFrame.GetSizer())
         return;
-    auto* bar = new wxInfoBar(&previewFrame);
-    // The bar's own close button has GTK's stock label, which stays English.
-    bar->AddButton(wxID_CLOSE, wxControl::RemoveMnemonics(wxGetTranslation("&Close")));
-    // The button kept the focus as it went with the bar, and left the window without one, which
-    // then ignored every key, Escape too: the page takes it back.
-    bar->Bind(
-        wxEVT_BUTTON,
-        [&previewFrame](wxCommandEvent& event) {
-            wxPrintPreviewBase* preview = PreviewOf(&previewFrame);
-            if (preview && preview->GetCanvas())
-                preview->GetCanvas()->SetFocus();
-            event.Skip();
-        },
-        wxID_CLOSE);
-    previewFrame.GetSizer()->Add(bar, wxSizerFlags().Expand());
-    bar->ShowMessage(wxGetTranslation("This document doesn't fit on the page horizontally and "
-                                      "will be truncated when it is printed."),
-                     wxICON_WARNING);
+    auto* bar = dynamic_cast<wxInfoBar*>(previewFrame.FindWindow(name));
+    const bool made = !bar;
+    if (made)
+    {
+        bar = new wxInfoBar(&previewFrame);
+        bar->SetName(name);
+        // The bar's own close button has GTK's stock label, which stays English.
+        bar->AddButton(wxID_CLOSE, wxControl::RemoveMnemonics(wxGetTranslation("&Close")));
+        // The button kept the focus as it went with the bar, and left the window without one, which
+        // then ignored every key, Escape too: the page takes it back.
+        bar->Bind(
+            wxEVT_BUTTON,
+            [&previewFrame](wxCommandEvent& event) {
+                wxPrintPreviewBase* preview = PreviewOf(&previewFrame);
+                if (preview && preview->GetCanvas())
+                    preview->GetCanvas()->SetFocus();
+                event.Skip();
+            },
+            wxID_CLOSE);
+        previewFrame.GetSizer()->Add(bar, wxSizerFlags().Expand());
+    }
+    bar->ShowMessage(message, icon);
+    if (!made)
+        return;
     // The bar's height comes out of the page's, which must keep its least one (preview_frame.cpp).
     const wxSize least = previewFrame.GetMinSize();
     if (least.y > 0)
         previewFrame.SetMinSize(least + wxSize(0, bar->GetBestSize().y));
+}
+
+void HideBar(wxFrame& previewFrame, const char* name)
+{
+    if (auto* bar = dynamic_cast<wxInfoBar*>(previewFrame.FindWindow(name)); bar && bar->IsShown())
+        bar->Dismiss();
+}
+
+}  // namespace
+
+void ShowTooWideBar(wxFrame& previewFrame)
+{
+    ShowBar(previewFrame, kTooWideBar,
+            wxGetTranslation("This document doesn't fit on the page horizontally and "
+                             "will be truncated when it is printed."),
+            wxICON_WARNING);
+}
+
+void HideTooWideBar(wxFrame& previewFrame)
+{
+    HideBar(previewFrame, kTooWideBar);
+}
+
+void ShowRefreshFailedBar(wxFrame& previewFrame)
+{
+    ShowBar(previewFrame, kRefreshFailedBar,
+            wxGetTranslation("The report could not be refreshed: see error.log for details"), wxICON_ERROR);
+}
+
+void HideRefreshFailedBar(wxFrame& previewFrame)
+{
+    HideBar(previewFrame, kRefreshFailedBar);
 }
 
 bool AskToPrintTooWide(const wxString& documentName)

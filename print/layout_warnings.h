@@ -1,5 +1,6 @@
 // The windows that a printout's layout shows: its progress window, the warning that the report is
-// wider than the page, the box that says memory ran out.
+// wider than the page, the box that says memory ran out; and the bar of a report that could not be
+// made again.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,11 @@ private:
 
 // A bar in the preview window saying that printing will cut off the right of the report.
 void ShowTooWideBar(wxFrame& previewFrame);
+void HideTooWideBar(wxFrame& previewFrame);
+
+// A bar in the preview window saying that the report made again failed, and the old pages stay.
+void ShowRefreshFailedBar(wxFrame& previewFrame);
+void HideRefreshFailedBar(wxFrame& previewFrame);
 
 // Asks whether a report wider than the page is to be printed cut off; true for yes.
 bool AskToPrintTooWide(const wxString& documentName);

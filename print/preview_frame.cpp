@@ -1,7 +1,12 @@
 #include "print/preview_frame.h"
 
+#include "print/layout_warnings.h"
+
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
+#include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
@@ -29,6 +34,24 @@ public:
         RemoveButton(wxID_PREVIEW_ZOOM_OUT);
         LabelPrintButton();
         AddGotoButton();
+    }
+
+    // The bar's buttons ask the preview they are given for its pages.
+    void UsePreview(wxPrintPreviewBase* preview) { m_printPreview = preview; }
+
+    // Beside the go-to-page button, away from the close button.
+    void AddRefreshButton()
+    {
+        wxWindow* gotoButton = FindWindow(wxID_PREVIEW_GOTO);
+        int index = 0;
+        for (const wxSizerItem* item : GetSizer()->GetChildren())
+        {
+            ++index;
+            if (item->GetWindow() == gotoButton)
+                break;
+        }
+        auto* button = new wxButton(this, wxID_REFRESH, wxGetTranslation("&Refresh"));
+        GetSizer()->Insert(index, button, wxSizerFlags().Border(wxLEFT | wxTOP | wxBOTTOM).Center());
     }
 
 private:
@@ -93,9 +116,16 @@ private:
 
 }  // namespace
 
-ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& title)
-    : wxPreviewFrame(preview, nullptr, title, wxPoint(100, 100), wxSize(650, 500))
+ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& title, std::function<bool()> remake)
+    : wxPreviewFrame(preview, nullptr, title, wxPoint(100, 100), wxSize(650, 500)), m_remake(std::move(remake))
 {
+    if (!m_remake)
+        return;
+    // Whatever has the focus, the page or a button of the bar.
+    wxAcceleratorEntry refresh(wxACCEL_NORMAL, WXK_F5, wxID_REFRESH);
+    SetAcceleratorTable(wxAcceleratorTable(1, &refresh));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemakeReport(); }, wxID_REFRESH);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemakeReport(); }, wxID_REFRESH);
 }
 
 void ReportPreviewFrame::Initialize()
@@ -177,6 +207,50 @@ void ReportPreviewFrame::CreateControlBar()
     long buttons = wxPREVIEW_DEFAULT;
     if (m_printPreview->GetPrintoutForPrinting())
         buttons |= wxPREVIEW_PRINT;
-    m_controlBar = new ReportPreviewControlBar(m_printPreview, buttons, this);
+    auto* bar = new ReportPreviewControlBar(m_printPreview, buttons, this);
+    m_controlBar = bar;
     m_controlBar->CreateButtons();
+    if (m_remake && bar->GetSizer())
+        bar->AddRefreshButton();
+}
+
+void ReportPreviewFrame::RemakeReport()
+{
+    // The statement's wait window runs an event loop of its own, where F5 may come again.
+    if (m_remaking)
+        return;
+    m_remaking = true;
+    const bool remade = m_remake();
+    m_remaking = false;
+    if (remade)
+        HideRefreshFailedBar(*this);
+    else
+        ShowRefreshFailedBar(*this);
+}
+
+// wxWidgets lays a preview's printout out only as it draws its first page, and knows its number
+// of pages only then; the printouts of a preview cannot be given another one, so the whole
+// preview is replaced.
+void ReportPreviewFrame::ShowPages(wxPrintPreview* preview)
+{
+    wxPrintPreviewBase* shown = m_printPreview;
+    const int page = shown->GetCurrentPage();
+    const int zoom = shown->GetZoom();
+    const wxPoint position = m_previewCanvas->GetViewStart();
+
+    // The new pages may fit the page now; if not, their layout shows the bar again.
+    HideTooWideBar(*this);
+    preview->SetCanvas(m_previewCanvas);
+    preview->SetFrame(this);
+    m_previewCanvas->SetPreview(preview);
+    static_cast<ReportPreviewControlBar*>(m_controlBar)->UsePreview(preview);
+    m_printPreview = preview;
+    delete shown;
+
+    preview->SetZoom(zoom);
+    preview->RenderPage(preview->GetMinPage());
+    preview->SetCurrentPage(std::clamp(page, preview->GetMinPage(), std::max(preview->GetMinPage(), preview->GetMaxPage())));
+    m_previewCanvas->Scroll(position);
+    m_previewCanvas->Refresh();
+    m_previewCanvas->SetFocus();
 }

@@ -2,15 +2,26 @@
 // named print button, a go-to-page button), in the texts of the program's catalogue.
 #pragma once
 
+#include <functional>
+
 #include <wx/print.h>
 
 class ReportPreviewFrame : public wxPreviewFrame
 {
 public:
-    ReportPreviewFrame(wxPrintPreview* preview, const wxString& title);
+    // remake, asked by F5 and the refresh button, makes the report again and has ShowPages given
+    // its pages; false when the new report failed. Without one the window has neither.
+    ReportPreviewFrame(wxPrintPreview* preview, const wxString& title, std::function<bool()> remake = {});
 
     void Initialize() override;
     void CreateControlBar() override;
+
+    // The pages of preview, which the window takes, in place of those shown, at the page that
+    // was open (the last one, when there are fewer now), at the same zoom.
+    void ShowPages(wxPrintPreview* preview);
+
+private:
+    void RemakeReport();
 
 private:
     // Page Down and Page Up scroll the page and, at its end, turn to the next or the previous
@@ -19,4 +30,7 @@ private:
     void TurnPage(bool forward);
     // The least size of the window leaves the page the height of its scroll bar.
     void KeepRoomForThePage();
+
+    std::function<bool()> m_remake;
+    bool m_remaking = false;
 };

@@ -19,12 +19,18 @@ std::unique_ptr<ReportPrinting> CreatePrinting(const std::string& caption, const
                                                const std::string& templatePath)
 {
     auto printing = std::make_unique<ReportPrinting>(DecodeInReportCharset(caption, reportCharset));
-    printing->SetTemplate(templatePath, reportCharset);
-    if (!headerTemplate.empty())
-        printing->SetPageHeader(DecodeInReportCharset(headerTemplate, reportCharset));
-    if (!footerTemplate.empty())
-        printing->SetPageFooter(DecodeInReportCharset(footerTemplate, reportCharset));
+    SetUpPrinting(*printing, caption, headerTemplate, footerTemplate, reportCharset, templatePath);
     return printing;
+}
+
+void SetUpPrinting(ReportPrinting& printing, const std::string& caption, const std::string& headerTemplate,
+                   const std::string& footerTemplate, const std::string& reportCharset,
+                   const std::string& templatePath)
+{
+    printing.SetName(DecodeInReportCharset(caption, reportCharset));
+    printing.SetTemplate(templatePath, reportCharset);
+    printing.SetPageHeader(headerTemplate.empty() ? wxString() : DecodeInReportCharset(headerTemplate, reportCharset));
+    printing.SetPageFooter(footerTemplate.empty() ? wxString() : DecodeInReportCharset(footerTemplate, reportCharset));
 }
 
 namespace {

@@ -19,6 +19,10 @@ PrintMethod PrintMethodFromSetting(int value);
 // they are not empty. The three are bytes of the settings file in the report's charset, the one
 // its template declares (Windows-1251 when it declares none). Relative picture sources are read
 // from the folder of templatePath (bytes) first, then from the working folder.
+// As CreatePrinting does, for a printing object that exists: for a report made again.
+void SetUpPrinting(ReportPrinting& printing, const std::string& caption, const std::string& headerTemplate,
+                   const std::string& footerTemplate, const std::string& reportCharset,
+                   const std::string& templatePath);
 std::unique_ptr<ReportPrinting> CreatePrinting(const std::string& caption, const std::string& headerTemplate,
                                                const std::string& footerTemplate,
                                                const std::string& reportCharset = {},

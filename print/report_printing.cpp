@@ -218,7 +218,19 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
         delete preview;
         return false;
     }
-    auto* frame = new ReportPreviewFrame(preview, GetName() + wxGetTranslation(" Preview"));
+    const wxString title = GetName() + wxGetTranslation(" Preview");
+    if (m_previewFrame)
+    {
+        shown->SetPreviewFrame(m_previewFrame.get());
+        m_previewFrame->SetTitle(title);
+        m_previewFrame->ShowPages(preview);
+        return true;
+    }
+    std::function<bool()> remake;
+    if (m_remake)
+        remake = [this] { return m_remake(); };
+    auto* frame = new ReportPreviewFrame(preview, title, std::move(remake));
+    m_previewFrame = frame;
     shown->SetPreviewFrame(frame);
     frame->Centre(wxBOTH);
     frame->Initialize();

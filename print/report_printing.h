@@ -10,8 +10,10 @@
 #include <string>
 
 #include <wx/html/htmprint.h>
+#include <wx/weakref.h>
 
 class PageImages;
+class ReportPreviewFrame;
 struct ReportSource;
 class wxPrintout;
 
@@ -31,8 +33,14 @@ public:
     // the system's default paper and portrait unless the setup names others.
     void SetPageSetup(const ReportPageSetup& setup);
 
+    // What F5 and the refresh button of a later preview window run: it makes the report again
+    // and previews it (PreviewDocument), or returns false when the new report failed. Without
+    // one the window has neither.
+    void SetRemake(std::function<bool()> remake) { m_remake = std::move(remake); }
+
     // Each reads the whole report before it returns.
-    // True when the preview window is open; false when no printer lets a preview be set up.
+    // True when the preview window is open; false when no printer lets a preview be set up. While
+    // a preview window is open, its pages are replaced by the report's.
     bool PreviewDocument(const ReportSource& report);
     // True only when the printer dialog was confirmed and every page went out.
     bool PrintDocument(const ReportSource& report);
@@ -57,5 +65,7 @@ private:
     PageFrame m_frame;
     // Shared by every printout of the run, so that a picture is read and refused once.
     std::shared_ptr<PageImages> m_images;
+    std::function<bool()> m_remake;
+    wxWeakRef<ReportPreviewFrame> m_previewFrame;
     bool m_outOfMemory = false;
 };

@@ -197,4 +197,48 @@ TEST_F(PreviewKeyboard, TheTooWideBarClosesByKeyboardAndLeavesThePageTheKeys)
     EXPECT_EQ(errors.Text(), "");
 }
 
+
+// F5 makes the report again whether the page or a button of the bar has the focus, and the new
+// pages show at the page that was open; the too-wide bar stays one bar, and goes when the new
+// report fits.
+TEST_F(PreviewKeyboard, F5MakesTheReportAgainAtThePageThatWasOpen)
+{
+    CapturedStderr errors;
+    const std::string wide = "<table width=3000 border=1><tr><td>wide</td></tr></table>";
+    const std::vector<std::string> reports = {wide + ReportOfPages(3), wide + ReportOfPages(4), ReportOfPages(4)};
+    std::size_t made = 0;
+    m_printing = CreatePrinting("Keys", "", "");
+    m_printing->SetRemake([&] {
+        ++made;
+        return made < reports.size() &&
+               OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(reports[made]));
+    });
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(reports[0])));
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Pump([&] { return Status(*frame) == L"Страница 1 из 3"; })) << Status(*frame);
+    const auto shownBars = [&] {
+        int shown = 0;
+        for (wxWindow* child : frame->GetChildren())
+            if (auto* bar = dynamic_cast<wxInfoBar*>(child); bar && bar->IsShown())
+                ++shown;
+        return shown;
+    };
+    ASSERT_TRUE(Type(*frame, WXK_END, [&] { return Status(*frame) == L"Страница 3 из 3"; })) << Status(*frame);
+
+    ASSERT_TRUE(Type(*frame, WXK_F5, [&] { return Status(*frame) == L"Страница 3 из 4"; })) << Status(*frame);
+    EXPECT_EQ(made, 1u);
+    EXPECT_EQ(shownBars(), 1);
+
+    wxWindow* refresh = frame->GetControlBar()->FindWindow(wxID_REFRESH);
+    ASSERT_NE(refresh, nullptr);
+    refresh->SetFocus();
+    ASSERT_TRUE(Type(*frame, WXK_F5, [&] { return made == 2; }));
+    EXPECT_TRUE(Pump([&] { return shownBars() == 0; })) << shownBars() << " bars shown";
+    EXPECT_TRUE(Pump([&] { return Status(*frame) == L"Страница 3 из 4"; })) << Status(*frame);
+
+    ASSERT_TRUE(Type(*frame, WXK_ESCAPE, [] { return OpenPreview() == nullptr; })) << "Escape left the preview open";
+    EXPECT_EQ(errors.Text(), "");
+}
+
 }  // namespace

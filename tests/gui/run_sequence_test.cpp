@@ -8,6 +8,8 @@
 #include "tests/support/test_server.h"
 #include "text/screen_text.h"
 
+#include "tests/gui/preview_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -15,7 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtk/gtk.h>
+
+#include <wx/infobar.h>
 #include <wx/log.h>
+#include <wx/print.h>
+#include <wx/statusbr.h>
 
 namespace {
 
@@ -475,6 +482,127 @@ TEST(RunSequence, ASilentServerEndsTheRunAfterTheConnectTimeout)
                                    ",User=reporter,DataBase=reportprint_test",
                                    "MySQL error 2013: Lost connection to server at 'handshake: reading initial "
                                    "communication packet', system error: 110"});
+}
+
+
+// The preview that the program opened, made again as F5 and its refresh button make it.
+class PreviewRemake : public PreviewWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        PreviewWindowTest::TearDown();
+        static_cast<ReportPrintApp&>(*wxTheApp).OnExit();
+    }
+
+    static wxString Status(wxPreviewFrame& frame)
+    {
+        return frame.GetStatusBar() ? frame.GetStatusBar()->GetStatusText() : wxString("(no status bar)");
+    }
+
+    static ReportPrintout* Shown(wxPreviewFrame& frame)
+    {
+        return dynamic_cast<ReportPrintout*>(frame.GetControlBar()->GetPrintPreview()->GetPrintout());
+    }
+
+    static std::string PageText(wxPreviewFrame& frame, int page)
+    {
+        ReportPrintout* printout = Shown(frame);
+        return printout && printout->Pages().HasPage(page) ? printout->Pages().PageText(page).utf8_string()
+                                                           : std::string("(no page)");
+    }
+
+    // The text of the bar that says the new report failed; empty while it is hidden.
+    static std::string FailureBarText(wxPreviewFrame& frame)
+    {
+        std::string text;
+        for (wxWindow* child : frame.GetChildren())
+            if (auto* bar = dynamic_cast<wxInfoBar*>(child); bar && bar->IsShown())
+            {
+                GtkWidget* area = gtk_info_bar_get_content_area(GTK_INFO_BAR(bar->GetHandle()));
+                GList* labels = gtk_container_get_children(GTK_CONTAINER(area));
+                for (GList* item = labels; item; item = item->next)
+                    if (GTK_IS_LABEL(item->data))
+                        text += gtk_label_get_text(GTK_LABEL(item->data));
+                g_list_free(labels);
+            }
+        return text;
+    }
+};
+
+// Three pages, the third with the rows of a statement and a parameter of the command line.
+std::string RemadeTemplate(const std::string& word, int pages, const std::string& statement)
+{
+    std::string html = "<html><body>";
+    for (int page = 1; page <= pages; ++page)
+        html += std::string(page > 1 ? "<div style=\"page-break-before:always\"></div>" : "") + "<p>" + word + "-" +
+                std::to_string(page) + "-${WHO}</p>";
+    return html + "<QUERY_LABEL>" + statement + "</QUERY_LABEL></body></html>";
+}
+
+TEST_F(PreviewRemake, ShowsTheTemplateAsItIsNowAtThePageThatWasOpen)
+{
+    const std::string parts = "select name from parts order by ord";
+    TempWorkingFolder folder;
+    ::mkdir("temp", 0777);
+    WriteFileBytes("report.ini", "CaptionWindow=Remade\nTemplateFile=template.html\n");
+    WriteFileBytes("template.html", RemadeTemplate("old", 3, parts));
+
+    std::vector<std::string> arguments = FixtureLogin();
+    arguments.insert(arguments.begin(), "reportprint");
+    arguments.insert(arguments.end(), {"-P", "WHO=author"});
+    WideArguments argv(arguments);
+    auto& app = static_cast<ReportPrintApp&>(*wxTheApp);
+    app.argc = argv.count();
+    app.argv.Init(app.argc, argv.pointers());
+    ASSERT_TRUE(app.OnInit());
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Pump([&] { return Status(*frame) == L"Страница 1 из 3"; })) << Status(*frame);
+    wxWindow* button = frame->GetControlBar()->FindWindow(wxID_REFRESH);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetLabel(), L"&Обновить");
+    frame->GetControlBar()->GetPrintPreview()->SetCurrentPage(2);
+    ASSERT_TRUE(Pump([&] { return Status(*frame) == L"Страница 2 из 3"; })) << Status(*frame);
+    const std::string oldPage = PageText(*frame, 2);
+    EXPECT_NE(oldPage.find("old-2-author"), std::string::npos) << oldPage;
+
+    const struct
+    {
+        const char* name;
+        std::string templateText;  // written before the refresh
+        const wchar_t* status;     // once the refresh is drawn
+        int page;
+        std::string text;          // on that page
+        bool failed;
+        std::vector<std::string> errorLog;  // added by the refresh
+    } cases[] = {
+        {"the template edited", RemadeTemplate("new", 3, parts), L"Страница 2 из 3", 2, "new-2-author", false, {}},
+        // The old pages stay, and so does the page that was open.
+        {"a statement broken", RemadeTemplate("broken", 3, "select * from no_such_table"), L"Страница 2 из 3", 2,
+         "new-2-author", true,
+         {"ERROR QUERY: select * from no_such_table",
+          "MySQL error 1146: Table 'reportprint_test.no_such_table' doesn't exist"}},
+        {"fewer pages, the statement mended", RemadeTemplate("short", 1, parts), L"Страница 1 из 1", 1,
+         "short-1-author", false, {}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        ::unlink("error.log");
+        WriteFileBytes("template.html", row.templateText);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_REFRESH);
+        button->GetEventHandler()->ProcessEvent(click);
+        ASSERT_EQ(OpenPreview(), frame);
+        EXPECT_TRUE(Pump([&] { return Status(*frame) == row.status; })) << Status(*frame);
+        EXPECT_EQ(frame->GetControlBar()->GetPrintPreview()->GetCurrentPage(), row.page);
+        const std::string text = PageText(*frame, row.page);
+        EXPECT_NE(text.find(row.text), std::string::npos) << text;
+        EXPECT_EQ(FailureBarText(*frame),
+                  row.failed ? "Не удалось обновить отчёт: подробности в error.log" : "");
+        ExpectLogEntries("error.log", row.errorLog);
+    }
+    EXPECT_EQ(app.ExitStatus(), 0);
 }
 
 }  // namespace
