@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include <wx/accel.h>
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
@@ -50,7 +52,10 @@ public:
             if (item->GetWindow() == gotoButton)
                 break;
         }
-        auto* button = new wxButton(this, wxID_REFRESH, wxGetTranslation("&Refresh"));
+        // An icon with its name in the tooltip, as the page buttons have: a named button widened
+        // the bar, and with it the window, past its 650 pixels.
+        auto* button = new wxBitmapButton(this, wxID_REFRESH, wxArtProvider::GetBitmap(wxART_REFRESH, wxART_BUTTON));
+        button->SetToolTip(wxGetTranslation("Refresh"));
         GetSizer()->Insert(index, button, wxSizerFlags().Border(wxLEFT | wxTOP | wxBOTTOM).Center());
     }
 
@@ -70,7 +75,8 @@ private:
         wxWindow* icon = FindWindow(wxID_PREVIEW_PRINT);
         if (!icon)
             return;
-        auto* button = new wxButton(this, wxID_PREVIEW_PRINT, wxGetTranslation("&Print..."));
+        auto* button = new wxButton(this, wxID_PREVIEW_PRINT, wxGetTranslation("&Print..."), wxDefaultPosition,
+                                    wxDefaultSize, wxBU_EXACTFIT);
         GetSizer()->Replace(icon, button);
         icon->Destroy();
     }
@@ -85,7 +91,8 @@ private:
             if (item->GetWindow() == last)
                 break;
         }
-        auto* button = new wxButton(this, wxID_PREVIEW_GOTO, wxGetTranslation("&Goto..."));
+        auto* button = new wxButton(this, wxID_PREVIEW_GOTO, wxGetTranslation("&Goto..."), wxDefaultPosition,
+                                    wxDefaultSize, wxBU_EXACTFIT);
         GetSizer()->Insert(index, button, wxSizerFlags().Border(wxLEFT | wxTOP | wxBOTTOM).Center());
     }
 

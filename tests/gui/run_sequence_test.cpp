@@ -561,7 +561,8 @@ TEST_F(PreviewRemake, ShowsTheTemplateAsItIsNowAtThePageThatWasOpen)
     ASSERT_TRUE(Pump([&] { return Status(*frame) == L"Страница 1 из 3"; })) << Status(*frame);
     wxWindow* button = frame->GetControlBar()->FindWindow(wxID_REFRESH);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->GetLabel(), L"&Обновить");
+    EXPECT_EQ(button->GetToolTipText(), L"Обновить");
+    EXPECT_EQ(frame->GetSize(), wxSize(650, 500));
     frame->GetControlBar()->GetPrintPreview()->SetCurrentPage(2);
     ASSERT_TRUE(Pump([&] { return Status(*frame) == L"Страница 2 из 3"; })) << Status(*frame);
     const std::string oldPage = PageText(*frame, 2);
