@@ -44,19 +44,11 @@ public:
     // Beside the go-to-page button, away from the close button.
     void AddRefreshButton()
     {
-        wxWindow* gotoButton = FindWindow(wxID_PREVIEW_GOTO);
-        int index = 0;
-        for (const wxSizerItem* item : GetSizer()->GetChildren())
-        {
-            ++index;
-            if (item->GetWindow() == gotoButton)
-                break;
-        }
         // An icon with its name in the tooltip, as the page buttons have: a named button widened
         // the bar, and with it the window, past its 650 pixels.
         auto* button = new wxBitmapButton(this, wxID_REFRESH, wxArtProvider::GetBitmap(wxART_REFRESH, wxART_BUTTON));
         button->SetToolTip(wxGetTranslation("Refresh"));
-        GetSizer()->Insert(index, button, wxSizerFlags().Border(wxLEFT | wxTOP | wxBOTTOM).Center());
+        InsertAfter(wxID_PREVIEW_GOTO, button);
     }
 
 private:
@@ -83,16 +75,21 @@ private:
 
     void AddGotoButton()
     {
-        wxWindow* last = FindWindow(wxID_PREVIEW_LAST);
+        InsertAfter(wxID_PREVIEW_LAST, new wxButton(this, wxID_PREVIEW_GOTO, wxGetTranslation("&Goto..."),
+                                                   wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
+    }
+
+    // Into the bar right after the window of the id, or at its end.
+    void InsertAfter(int id, wxWindow* button)
+    {
+        wxWindow* const before = FindWindow(id);
         int index = 0;
         for (const wxSizerItem* item : GetSizer()->GetChildren())
         {
             ++index;
-            if (item->GetWindow() == last)
+            if (item->GetWindow() == before)
                 break;
         }
-        auto* button = new wxButton(this, wxID_PREVIEW_GOTO, wxGetTranslation("&Goto..."), wxDefaultPosition,
-                                    wxDefaultSize, wxBU_EXACTFIT);
         GetSizer()->Insert(index, button, wxSizerFlags().Border(wxLEFT | wxTOP | wxBOTTOM).Center());
     }
 
