@@ -532,8 +532,9 @@ TEST(StyleCascade, ComputesEachDistinctStyleOfALongTableOnce)
             cells.push_back(&cascade.StyleOf(*cell, &rowStyle));
     }
     // The body and the table; rows told apart by first, even and 3n+1 (places 1, 2, 3, 4 and 7
-    // give the five kinds); three cells of each kind of row.
-    EXPECT_LE(cascade.Computations(), 2u + 5u + 5u * 3u);
+    // give five kinds) and the last row, since :last-child is in the sheet; three cells of each
+    // kind of row.
+    EXPECT_LE(cascade.Computations(), 2u + 6u + 6u * 3u);
 
     for (const std::size_t row : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9998u, 9999u})
     {
