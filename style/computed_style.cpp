@@ -1,6 +1,6 @@
 #include "style/computed_style.h"
 
-#include "style/selectors.h"
+#include "style/css_text.h"
 
 #include <map>
 #include <utility>
@@ -11,23 +11,9 @@ using Longhands = std::vector<std::pair<std::string, std::string>>;
 
 const char* const kSides[] = {"top", "right", "bottom", "left"};
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool Is(std::string_view value, std::string_view keyword)
 {
-    return EqualsIgnoringAsciiCase(Trimmed(value), keyword);
+    return EqualsIgnoringAsciiCase(TrimCssBlanks(value), keyword);
 }
 
 // The font names of a font-family list, split at commas outside quotes.
@@ -38,7 +24,7 @@ bool ReadFontFamily(std::string_view value, std::vector<std::string>& names)
     char quote = 0;
     bool quoted = false;
     const auto finish = [&]() {
-        const std::string_view trimmed = quoted ? std::string_view(name) : Trimmed(name);
+        const std::string_view trimmed = quoted ? std::string_view(name) : TrimCssBlanks(name);
         if (trimmed.empty())
             return false;
         names.emplace_back(trimmed);
@@ -57,7 +43,7 @@ bool ReadFontFamily(std::string_view value, std::vector<std::string>& names)
         }
         else if (c == '"' || c == '\'')
         {
-            if (!Trimmed(name).empty())
+            if (!TrimCssBlanks(name).empty())
                 return false;
             name.clear();
             quote = c;
@@ -70,7 +56,7 @@ bool ReadFontFamily(std::string_view value, std::vector<std::string>& names)
         }
         else if (!quoted)
             name += c;
-        else if (!IsBlank(c))
+        else if (!IsCssBlank(c))
             return false;
     }
     return quote == 0 && finish();
@@ -159,7 +145,7 @@ bool ReadKeyword(std::string_view value, std::initializer_list<std::pair<const c
 bool ApplyLonghand(ComputedStyle& style, std::string_view property, std::string_view value,
                    const ComputedStyle* parent, double emPx)
 {
-    value = Trimmed(value);
+    value = TrimCssBlanks(value);
     if (property == "color")
     {
         StyleColour colour;

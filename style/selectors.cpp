@@ -1,14 +1,11 @@
 #include "style/selectors.h"
 
+#include "style/css_text.h"
+
 #include <climits>
 #include <cstdlib>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 
 // Bytes of an identifier: ASCII letters, digits, "-" and "_", and every byte of a multibyte or
 // single-byte national letter, as CSS lets non-ASCII bytes stand in names.
@@ -17,20 +14,6 @@ bool IsNameByte(char c)
     const unsigned char u = static_cast<unsigned char>(c);
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
            u == '_' || u >= 0x80;
-}
-
-char LowerByte(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 std::string_view ReadName(std::string_view text, std::size_t& at)
@@ -70,7 +53,7 @@ bool ReadInteger(std::string_view text, std::size_t& at, int& value)
 // odd, even, b, an, an+b, with the blanks CSS allows around the sign of b.
 bool ParseNth(std::string_view text, NthChild& nth)
 {
-    text = Trimmed(text);
+    text = TrimCssBlanks(text);
     const std::string lower = LowerAscii(text);
     if (lower == "odd")
     {
@@ -104,14 +87,14 @@ bool ParseNth(std::string_view text, NthChild& nth)
         if (!ReadInteger(coefficient, at, a) || at != coefficient.size())
             return false;
     }
-    std::string_view rest = Trimmed(std::string_view(lower).substr(n + 1));
+    std::string_view rest = TrimCssBlanks(std::string_view(lower).substr(n + 1));
     int b = 0;
     if (!rest.empty())
     {
         if (rest.front() != '+' && rest.front() != '-')
             return false;
         const bool negative = rest.front() == '-';
-        rest = Trimmed(rest.substr(1));
+        rest = TrimCssBlanks(rest.substr(1));
         std::size_t at = 0;
         if (rest.empty() || rest.front() == '+' || rest.front() == '-' || !ReadInteger(rest, at, b) ||
             at != rest.size())
@@ -187,7 +170,7 @@ bool ParseCompound(std::string_view text, std::size_t& at, CompoundSelector& com
 
 bool ParseSelector(std::string_view text, Selector& selector)
 {
-    text = Trimmed(text);
+    text = TrimCssBlanks(text);
     std::size_t at = 0;
     while (true)
     {
@@ -196,14 +179,14 @@ bool ParseSelector(std::string_view text, Selector& selector)
             return false;
         selector.compounds.push_back(std::move(compound));
         const std::size_t before = at;
-        while (at < text.size() && IsBlank(text[at]))
+        while (at < text.size() && IsCssBlank(text[at]))
             ++at;
         if (at == text.size())
             return true;
         if (text[at] == '>')
         {
             ++at;
-            while (at < text.size() && IsBlank(text[at]))
+            while (at < text.size() && IsCssBlank(text[at]))
                 ++at;
             selector.combinators.push_back(Combinator::Child);
         }
@@ -309,10 +292,10 @@ std::vector<std::string_view> SplitClasses(std::string_view classAttribute)
     std::size_t at = 0;
     while (at < classAttribute.size())
     {
-        while (at < classAttribute.size() && IsBlank(classAttribute[at]))
+        while (at < classAttribute.size() && IsCssBlank(classAttribute[at]))
             ++at;
         const std::size_t start = at;
-        while (at < classAttribute.size() && !IsBlank(classAttribute[at]))
+        while (at < classAttribute.size() && !IsCssBlank(classAttribute[at]))
             ++at;
         if (at > start)
             names.push_back(classAttribute.substr(start, at - start));
@@ -328,24 +311,4 @@ bool HasClass(std::string_view classAttribute, std::string_view name)
             return true;
     }
     return false;
-}
-
-std::string LowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = LowerByte(c);
-    return lower;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view left, std::string_view right)
-{
-    if (left.size() != right.size())
-        return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-    {
-        if (LowerByte(left[i]) != LowerByte(right[i]))
-            return false;
-    }
-    return true;
 }

@@ -71,7 +71,3 @@ bool SelectorMatches(const Selector& selector, const StyleElement& element);
 bool HasClass(std::string_view classAttribute, std::string_view name);
 // The classes of a class attribute, in order.
 std::vector<std::string_view> SplitClasses(std::string_view classAttribute);
-
-// ASCII lower case; other bytes unchanged.
-std::string LowerAscii(std::string_view text);
-bool EqualsIgnoringAsciiCase(std::string_view left, std::string_view right);

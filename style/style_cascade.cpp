@@ -1,7 +1,8 @@
 #include "style/style_cascade.h"
 
+#include "style/css_text.h"
+
 #include <algorithm>
-#include <cstring>
 
 void StyleCascade::AddStyleSheet(std::string_view text)
 {

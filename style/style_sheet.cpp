@@ -1,24 +1,11 @@
 #include "style/style_sheet.h"
 
+#include "style/css_text.h"
 #include "style/style_values.h"
 
 #include <algorithm>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The end of the string that starts at text[at] (a quote): past its closing quote, or at the
 // line end or the text's end that cuts it short, as CSS 2.1 ends a bad string.
@@ -113,25 +100,25 @@ bool IsPropertyByte(char c)
 // One declaration's text; false when it is not "name: value" with a name and a value.
 bool ParseDeclaration(std::string_view text, StyleDeclaration& declaration)
 {
-    text = Trimmed(text);
+    text = TrimCssBlanks(text);
     std::size_t at = 0;
     while (at < text.size() && IsPropertyByte(text[at]))
         ++at;
     if (at == 0)
         return false;
     declaration.property = LowerAscii(text.substr(0, at));
-    std::string_view rest = Trimmed(text.substr(at));
+    std::string_view rest = TrimCssBlanks(text.substr(at));
     if (rest.empty() || rest.front() != ':')
         return false;
-    std::string_view value = Trimmed(rest.substr(1));
+    std::string_view value = TrimCssBlanks(rest.substr(1));
     declaration.important = false;
     const std::size_t bang = value.rfind('!');
     if (bang != std::string_view::npos && value.find_first_of("\"'", bang) == std::string_view::npos)
     {
-        if (!EqualsIgnoringAsciiCase(Trimmed(value.substr(bang + 1)), "important"))
+        if (!EqualsIgnoringAsciiCase(TrimCssBlanks(value.substr(bang + 1)), "important"))
             return false;
         declaration.important = true;
-        value = Trimmed(value.substr(0, bang));
+        value = TrimCssBlanks(value.substr(0, bang));
     }
     if (value.empty())
         return false;
@@ -245,7 +232,7 @@ void ParseStyleSheet(std::string_view source, StyleSheet& sheet)
     std::size_t at = 0;
     while (at < text.size())
     {
-        if (IsBlank(text[at]))
+        if (IsCssBlank(text[at]))
         {
             ++at;
             continue;
@@ -270,7 +257,7 @@ void ParseStyleSheet(std::string_view source, StyleSheet& sheet)
                 at = stop + 1;
                 continue;
             }
-            const std::string_view prelude = Trimmed(text.substr(at + 1, stop - at - 1));
+            const std::string_view prelude = TrimCssBlanks(text.substr(at + 1, stop - at - 1));
             std::size_t after = 0;
             const std::string_view content = BlockContent(text, stop, after);
             if (EqualsIgnoringAsciiCase(prelude, "page"))

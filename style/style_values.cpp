@@ -1,26 +1,12 @@
 #include "style/style_values.h"
 
-#include "style/selectors.h"
+#include "style/css_text.h"
 
 #include <cmath>
 #include <iterator>
 #include <string>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // A number as CSS writes it (sign, digits, a point with digits after it) at the start of text,
 // and what follows it.
@@ -122,7 +108,7 @@ bool ReadRgbColour(std::string_view arguments, StyleColour& colour)
         const std::size_t comma = arguments.find(',');
         if ((i < 2) != (comma != std::string_view::npos))
             return false;
-        const std::string_view part = Trimmed(arguments.substr(0, comma));
+        const std::string_view part = TrimCssBlanks(arguments.substr(0, comma));
         std::string_view rest;
         double number = 0;
         if (!ReadNumber(part, number, rest))
@@ -152,11 +138,11 @@ std::vector<std::string_view> SplitValueWords(std::string_view value)
     std::size_t at = 0;
     while (at < value.size())
     {
-        while (at < value.size() && IsBlank(value[at]))
+        while (at < value.size() && IsCssBlank(value[at]))
             ++at;
         const std::size_t start = at;
         int depth = 0;
-        while (at < value.size() && (depth > 0 || !IsBlank(value[at])))
+        while (at < value.size() && (depth > 0 || !IsCssBlank(value[at])))
         {
             if (value[at] == '(')
                 ++depth;
@@ -172,7 +158,7 @@ std::vector<std::string_view> SplitValueWords(std::string_view value)
 
 bool ReadColour(std::string_view value, StyleColour& colour)
 {
-    value = Trimmed(value);
+    value = TrimCssBlanks(value);
     if (!value.empty() && value.front() == '#')
         return ReadHexColour(value.substr(1), colour);
     if (value.size() > 4 && EqualsIgnoringAsciiCase(value.substr(0, 4), "rgb(") && value.back() == ')')
@@ -198,7 +184,7 @@ bool ReadLength(std::string_view word, double emPx, bool percentAllowed, StyleLe
 {
     double number = 0;
     std::string_view unit;
-    if (!ReadNumber(Trimmed(word), number, unit))
+    if (!ReadNumber(TrimCssBlanks(word), number, unit))
         return false;
     if (unit == "%")
     {
@@ -239,7 +225,7 @@ bool ReadAbsoluteLengthMm(std::string_view word, double& mm)
 {
     double number = 0;
     std::string_view unit;
-    if (!ReadNumber(Trimmed(word), number, unit))
+    if (!ReadNumber(TrimCssBlanks(word), number, unit))
         return false;
     if (unit.empty() && number == 0)
     {
@@ -276,7 +262,7 @@ constexpr double kSizeRatio = 1.2;
 
 bool ReadFontSize(std::string_view value, double parentPx, double& px)
 {
-    value = Trimmed(value);
+    value = TrimCssBlanks(value);
     for (std::size_t i = 0; i < std::size(kSizeKeywords); ++i)
     {
         if (EqualsIgnoringAsciiCase(value, kSizeKeywords[i]))
