@@ -3,7 +3,8 @@
 #include "style/css_text.h"
 
 #include <climits>
-#include <cstdlib>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -168,6 +169,10 @@ bool ParseCompound(std::string_view text, std::size_t& at, CompoundSelector& com
     return at > start;
 }
 
+// Matching recurses once per compound; a longer selector, which no report needs, is refused
+// rather than let a run of blanks-separated names use up the stack.
+constexpr std::size_t kMostCompounds = 64;
+
 bool ParseSelector(std::string_view text, Selector& selector)
 {
     text = TrimCssBlanks(text);
@@ -178,6 +183,8 @@ bool ParseSelector(std::string_view text, Selector& selector)
         if (!ParseCompound(text, at, compound, selector))
             return false;
         selector.compounds.push_back(std::move(compound));
+        if (selector.compounds.size() > kMostCompounds)
+            return false;
         const std::size_t before = at;
         while (at < text.size() && IsCssBlank(text[at]))
             ++at;
@@ -197,23 +204,32 @@ bool ParseSelector(std::string_view text, Selector& selector)
     }
 }
 
+using Failures = std::set<std::pair<std::size_t, const StyleElement*>>;
+
 // Whether the compounds up to last (inclusive) match element and its ancestors, element
-// standing for compounds[last].
-bool MatchesFrom(const Selector& selector, std::size_t last, const StyleElement& element)
+// standing for compounds[last]. The pairs found not to match are remembered: without that,
+// "* * * * * * * * td.x" on an element 30 levels deep tried every way of choosing its eight
+// ancestors (millions) before it failed.
+bool MatchesFrom(const Selector& selector, std::size_t last, const StyleElement& element, Failures& failures)
 {
-    if (!CompoundMatches(selector.compounds[last], element))
+    if (failures.count({last, &element}) != 0)
         return false;
-    if (last == 0)
-        return true;
-    const StyleElement* ancestor = element.Parent();
-    if (selector.combinators[last - 1] == Combinator::Child)
-        return ancestor != nullptr && MatchesFrom(selector, last - 1, *ancestor);
-    for (; ancestor != nullptr; ancestor = ancestor->Parent())
+    bool matches = CompoundMatches(selector.compounds[last], element);
+    if (matches && last > 0)
     {
-        if (MatchesFrom(selector, last - 1, *ancestor))
-            return true;
+        const StyleElement* ancestor = element.Parent();
+        if (selector.combinators[last - 1] == Combinator::Child)
+            matches = ancestor != nullptr && MatchesFrom(selector, last - 1, *ancestor, failures);
+        else
+        {
+            matches = false;
+            for (; ancestor != nullptr && !matches; ancestor = ancestor->Parent())
+                matches = MatchesFrom(selector, last - 1, *ancestor, failures);
+        }
     }
-    return false;
+    if (!matches)
+        failures.insert({last, &element});
+    return matches;
 }
 
 }  // namespace
@@ -283,7 +299,8 @@ bool CompoundMatches(const CompoundSelector& compound, const StyleElement& eleme
 
 bool SelectorMatches(const Selector& selector, const StyleElement& element)
 {
-    return !selector.compounds.empty() && MatchesFrom(selector, selector.compounds.size() - 1, element);
+    Failures failures;
+    return !selector.compounds.empty() && MatchesFrom(selector, selector.compounds.size() - 1, element, failures);
 }
 
 std::vector<std::string_view> SplitClasses(std::string_view classAttribute)

@@ -56,8 +56,8 @@ struct Selector
 };
 
 // The selector list of a rule's prelude; false when any of them uses what is not supported
-// (attribute selectors, other pseudo-classes or pseudo-elements, +, ~, escapes), which drops
-// the whole rule. Type selectors come back lower-cased.
+// (attribute selectors, other pseudo-classes or pseudo-elements, +, ~, escapes, more than 64
+// compounds), which drops the whole rule. Type selectors come back lower-cased.
 bool ParseSelectorList(std::string_view text, std::vector<Selector>& selectors);
 
 // Whether a specificity is lower than another's: ids, then classes, then types.

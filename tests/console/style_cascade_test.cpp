@@ -613,6 +613,31 @@ TEST(StyleCascade, TestsOnlyTheRulesThatCouldMatch)
     EXPECT_EQ(cascade.SelectorTests() - testsBefore, 4u);
 }
 
+TEST(StyleCascade, MatchesDescendantsWithoutTryingEveryLineOfAncestors)
+{
+    TreeElement root;
+    root.name = "div";
+    TreeElement* deepest = &root;
+    for (int i = 0; i < 30; ++i)
+        deepest = &deepest->Add("div");
+    const TreeElement& cell = deepest->Add("td");
+    StyleCascade cascade;
+    // No p above the cell: the first rule fails, after every ancestor was tried for each star.
+    cascade.AddStyleSheet("p * * * * * * * td { color: red } div > div * td { color: blue }");
+    TreeElement::parentReads = 0;
+    EXPECT_EQ(cascade.StyleOf(cell, nullptr).color, kBlue);
+    // Nine compounds at 32 places, each climbing at most 32 levels: under 10,000; trying every
+    // choice of seven ancestors of 31 took millions.
+    EXPECT_LT(TreeElement::parentReads, 10000u);
+
+    std::string longSelector;
+    for (int i = 0; i < 65; ++i)
+        longSelector += "div ";
+    // A selector beyond the bound drops its rule, as an unsupported one does.
+    EXPECT_FALSE(TargetStyle(longSelector + "td, td { color: red }", "div{td@}").color.has_value());
+    EXPECT_EQ(TargetStyle("div div td, td { color: red }", "div{td@}").color, kRed);
+}
+
 TEST(StyleCascade, SurvivesRandomBytes)
 {
     std::mt19937 random(20261221);

@@ -15,12 +15,18 @@ public:
     TreeElement* parent = nullptr;
     std::vector<std::unique_ptr<TreeElement>> children;
     std::size_t index = 0;
+    // How often the cascade went from an element to its parent, in every tree.
+    inline static std::size_t parentReads = 0;
 
     std::string_view Name() const override { return name; }
     std::string_view Id() const override { return id; }
     std::string_view ClassAttribute() const override { return classes; }
     std::string_view StyleAttribute() const override { return style; }
-    const StyleElement* Parent() const override { return parent; }
+    const StyleElement* Parent() const override
+    {
+        ++parentReads;
+        return parent;
+    }
     std::size_t SiblingIndex() const override { return index; }
     std::size_t SiblingCount() const override { return parent != nullptr ? parent->children.size() : 1; }
 
