@@ -213,10 +213,18 @@ bool ApplyLonghand(ComputedStyle& style, std::string_view property, std::string_
         return ReadKeyword(value, {{"collapse", true}, {"separate", false}}, style.borderCollapse);
     if (property == "display")
     {
-        if (value.empty() || value.find_first_of(" \t\r\n\f") != std::string_view::npos)
-            return false;
-        style.displayNone = Is(value, "none");
-        return true;
+        static const char* const kinds[] = {"none", "inline", "block", "list-item", "inline-block", "table",
+            "inline-table", "table-row-group", "table-header-group", "table-footer-group", "table-row",
+            "table-column-group", "table-column", "table-cell", "table-caption"};
+        for (const char* kind : kinds)
+        {
+            if (Is(value, kind))
+            {
+                style.displayNone = Is(value, "none");
+                return true;
+            }
+        }
+        return false;
     }
     if (property == "page-break-before" || property == "page-break-after")
     {
@@ -439,7 +447,8 @@ bool ExpandFour(std::string_view value, const std::string& prefix, const std::st
     for (int i = 0; i < 4; ++i)
     {
         const std::string property = prefix + kSides[i] + suffix;
-        if (!ValidLonghand(property, values[i]))
+        // inherit stands only alone, for the whole shorthand.
+        if (Is(values[i], "inherit") || !ValidLonghand(property, values[i]))
             return false;
         out.emplace_back(property, std::string(values[i]));
     }

@@ -324,6 +324,8 @@ TEST(StyleCascade, ReadsKeywordProperties)
     EXPECT_TRUE(style.textDecoration->underline && style.textDecoration->lineThrough);
 
     EXPECT_EQ(TargetStyle("td { display: none }", "tr{td@}").displayNone, true);
+    EXPECT_EQ(TargetStyle("td { display: none; display: sideways }", "tr{td@}").displayNone, true);
+    EXPECT_EQ(TargetStyle("td { display: none; display: Table-Cell }", "tr{td@}").displayNone, false);
     EXPECT_EQ(TargetStyle("td { font-weight: bold } td { font-weight: 950 }", "tr{td@}").fontWeight, 700);
     EXPECT_EQ(TargetStyle("tr { font-weight: bold } td { font-weight: bolder }", "tr{td@}").fontWeight, 900);
     EXPECT_EQ(TargetStyle("td { text-align: left; text-align: middle }", "tr{td@}").textAlign, TextAlign::Left);
@@ -386,7 +388,7 @@ TEST(StyleCascade, SplitsShorthands)
     // A shorthand with one bad part is dropped whole.
     const ComputedStyle bad = TargetStyle(
         "td { padding: 1px; padding: 2px -1px; border: 1px solid red; border: 2px solid bogus;"
-        " margin: 5px; margin: 1px 2px 3px 4px 5px }",
+        " margin: 5px; margin: 1px 2px 3px 4px 5px; padding: 3px inherit }",
         "tr{td@}");
     EXPECT_EQ(bad.paddingRight, (StyleLength{1, false}));
     EXPECT_EQ(bad.borderTop.widthPx, 1);
