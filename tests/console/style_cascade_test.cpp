@@ -46,6 +46,8 @@ TEST(StyleCascade, MatchesEachKindOfSelector)
         {"class among several", ".num", "table{tr{td.a.num.b@}}", true},
         {"class is case-sensitive", ".Num", "table{tr{td.num@}}", false},
         {"class is a whole word", ".nu", "table{tr{td.num@}}", false},
+        {"class of Windows-1251 letters", ".\xd1\xf3\xec\xec\xe0", "table{tr{td.\xd1\xf3\xec\xec\xe0@}}", true},
+        {"class of other Windows-1251 letters", ".\xd1\xf3\xec\xec\xe0", "table{tr{td.\xf1\xf3\xec\xec\xe0@}}", false},
         {"id", "#total", "table{tr{td#total@}}", true},
         {"id is case-sensitive", "#Total", "table{tr{td#total@}}", false},
         {"universal", "*", "table{tr{td@}}", true},
@@ -322,6 +324,16 @@ TEST(StyleCascade, ReadsKeywordProperties)
     EXPECT_EQ(style.pageBreakInsideAvoid, true);
     ASSERT_TRUE(style.textDecoration.has_value());
     EXPECT_TRUE(style.textDecoration->underline && style.textDecoration->lineThrough);
+
+    // Font names keep their bytes: a Windows-1251 name, blanks inside a name without quotes.
+    const ComputedStyle fonts =
+        TargetStyle("td { font-family: \"\xc0\xf0\xe8\xe0\xeb  \xcd\xee\xe2\xfb\xe9\", Liberation  Sans , serif }",
+                    "tr{td@}");
+    ASSERT_TRUE(fonts.fontFamily.has_value());
+    EXPECT_EQ(*fonts.fontFamily,
+              (std::vector<std::string>{"\xc0\xf0\xe8\xe0\xeb  \xcd\xee\xe2\xfb\xe9", "Liberation  Sans", "serif"}));
+    EXPECT_FALSE(TargetStyle("td { font-family: Arial,, serif }", "tr{td@}").fontFamily.has_value());
+    EXPECT_FALSE(TargetStyle("td { font-family: \"Arial\" Black }", "tr{td@}").fontFamily.has_value());
 
     EXPECT_EQ(TargetStyle("td { display: none }", "tr{td@}").displayNone, true);
     EXPECT_EQ(TargetStyle("td { display: none; display: sideways }", "tr{td@}").displayNone, true);
