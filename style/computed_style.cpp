@@ -24,10 +24,18 @@ bool ReadFontFamily(std::string_view value, std::vector<std::string>& names)
     char quote = 0;
     bool quoted = false;
     const auto finish = [&]() {
-        const std::string_view trimmed = quoted ? std::string_view(name) : TrimCssBlanks(name);
-        if (trimmed.empty())
+        std::string written = quoted ? name : std::string(TrimCssBlanks(name));
+        if (written.empty())
             return false;
-        names.emplace_back(trimmed);
+        // A name without quotes is its words, one blank apart, as CSS reads it.
+        if (!quoted)
+        {
+            std::string joined;
+            for (std::string_view word : SplitValueWords(written))
+                joined += (joined.empty() ? "" : " ") + std::string(word);
+            written = joined;
+        }
+        names.push_back(std::move(written));
         name.clear();
         quoted = false;
         return true;
@@ -73,8 +81,8 @@ bool ReadBorderWidth(std::string_view value, double& px)
     else
     {
         StyleLength length;
-        // A border's width has no em here: the font size is not known yet when a shorthand is
-        // split, and report authors give borders in pixels.
+        // A border's em is of the medium size: a shorthand is split before the element's font
+        // size is known, and report authors give borders in pixels.
         if (!ReadLength(value, kMediumFontPx, false, length) || length.value < 0)
             return false;
         px = length.value;

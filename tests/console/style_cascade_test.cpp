@@ -325,13 +325,14 @@ TEST(StyleCascade, ReadsKeywordProperties)
     ASSERT_TRUE(style.textDecoration.has_value());
     EXPECT_TRUE(style.textDecoration->underline && style.textDecoration->lineThrough);
 
-    // Font names keep their bytes: a Windows-1251 name, blanks inside a name without quotes.
+    // Font names keep their bytes: a Windows-1251 name with its blanks in quotes; the words of a
+    // name without quotes one blank apart.
     const ComputedStyle fonts =
         TargetStyle("td { font-family: \"\xc0\xf0\xe8\xe0\xeb  \xcd\xee\xe2\xfb\xe9\", Liberation  Sans , serif }",
                     "tr{td@}");
     ASSERT_TRUE(fonts.fontFamily.has_value());
     EXPECT_EQ(*fonts.fontFamily,
-              (std::vector<std::string>{"\xc0\xf0\xe8\xe0\xeb  \xcd\xee\xe2\xfb\xe9", "Liberation  Sans", "serif"}));
+              (std::vector<std::string>{"\xc0\xf0\xe8\xe0\xeb  \xcd\xee\xe2\xfb\xe9", "Liberation Sans", "serif"}));
     EXPECT_FALSE(TargetStyle("td { font-family: Arial,, serif }", "tr{td@}").fontFamily.has_value());
     EXPECT_FALSE(TargetStyle("td { font-family: \"Arial\" Black }", "tr{td@}").fontFamily.has_value());
 
