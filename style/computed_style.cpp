@@ -2,6 +2,7 @@
 
 #include "style/css_text.h"
 
+#include <initializer_list>
 #include <map>
 #include <utility>
 
