@@ -251,7 +251,7 @@ void PageHtmlParser::InsertPageBreak()
 void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
 {
     TagStyleElement* const parent = m_openElements.empty() ? nullptr : m_openElements.back().get();
-    m_openElements.push_back(std::make_unique<TagStyleElement>(tag, parent, m_rootsSeen, m_rootCount));
+    m_openElements.push_back(std::make_unique<TagStyleElement>(*GetSource(), tag, parent, m_rootsSeen, m_rootCount));
     TagStyleElement& element = *m_openElements.back();
     const ComputedStyle* const parentStyle = parent ? parent->computed : nullptr;
     const ComputedStyle& style = m_cascade->StyleOf(element, parentStyle);

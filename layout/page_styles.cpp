@@ -28,11 +28,83 @@ std::size_t FindNoCase(const wxString& text, const wchar_t* needle, std::size_t 
     return wxString::npos;
 }
 
-std::string Utf8Param(const wxHtmlTag& tag, const wchar_t* name)
+bool IsBlank(wxUniChar c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The value of the attribute name as the tag's source writes it, or empty. wxHtml hands out an
+// unquoted value followed by a blank in upper case (wxHtmlTag's constructor does, "for backward
+// compatibility"), which would lose the case of class="t" written as class=t border=1.
+wxString SourceParam(const wxString& source, const wxHtmlTag& tag, const wchar_t* name)
+{
+    const std::size_t end = std::size_t(tag.GetBeginIter() - source.begin());
+    if (end == 0 || end > source.length())
+        return {};
+    const std::size_t open = source.rfind('<', end - 1);
+    if (open == wxString::npos)
+        return {};
+    const std::size_t nameLength = std::wcslen(name);
+    std::size_t at = open + 1;
+    while (at < end && !IsBlank(source[at]) && source[at] != '>')
+        ++at;
+    while (at < end)
+    {
+        while (at < end && IsBlank(source[at]))
+            ++at;
+        const std::size_t nameStart = at;
+        while (at < end && !IsBlank(source[at]) && source[at] != '=' && source[at] != '>')
+            ++at;
+        std::size_t i = 0;
+        const bool wanted = at - nameStart == nameLength &&
+                            [&] {
+                                while (i < nameLength && AsciiLower(source[nameStart + i]) == AsciiLower(name[i]))
+                                    ++i;
+                                return i == nameLength;
+                            }();
+        while (at < end && IsBlank(source[at]))
+            ++at;
+        if (at >= end || source[at] != '=')
+        {
+            if (at == nameStart)
+                ++at;
+            continue;
+        }
+        ++at;
+        while (at < end && IsBlank(source[at]))
+            ++at;
+        std::size_t valueStart = at, valueEnd;
+        if (at < end && (source[at] == '"' || source[at] == '\''))
+        {
+            const wxUniChar quote = source[at];
+            valueStart = ++at;
+            while (at < end && source[at] != quote)
+                ++at;
+            valueEnd = at++;
+        }
+        else
+        {
+            while (at < end && !IsBlank(source[at]) && source[at] != '>')
+                ++at;
+            valueEnd = at;
+        }
+        if (wanted)
+            return source.substr(valueStart, valueEnd - valueStart);
+    }
+    return {};
+}
+
+std::string Utf8Param(const wxString& source, const wxHtmlTag& tag, const wchar_t* name)
 {
     wxString value;
     if (!tag.GetParamAsString(name, &value))
         return {};
+    if (value.IsAscii() && value.Upper() == value)
+    {
+        const wxString written = SourceParam(source, tag, name);
+        if (written.IsSameAs(value, false))
+            return written.utf8_string();
+    }
     return value.utf8_string();
 }
 
@@ -72,10 +144,10 @@ bool MayHoldStyles(const wxString& html)
     return FindNoCase(html, L"style", 0) != wxString::npos;
 }
 
-TagStyleElement::TagStyleElement(const wxHtmlTag& tag, TagStyleElement* parent, std::size_t& rootsSeen,
-                                 std::size_t& rootCount)
-    : m_tag(tag), m_parent(parent), m_name(tag.GetName().utf8_string()), m_id(Utf8Param(tag, L"ID")),
-      m_class(Utf8Param(tag, L"CLASS")), m_style(Utf8Param(tag, L"STYLE"))
+TagStyleElement::TagStyleElement(const wxString& source, const wxHtmlTag& tag, TagStyleElement* parent,
+                                 std::size_t& rootsSeen, std::size_t& rootCount)
+    : m_tag(tag), m_parent(parent), m_name(tag.GetName().utf8_string()), m_id(Utf8Param(source, tag, L"ID")),
+      m_class(Utf8Param(source, tag, L"CLASS")), m_style(Utf8Param(source, tag, L"STYLE"))
 {
     std::size_t& seen = parent ? parent->m_childrenSeen : rootsSeen;
     std::size_t& count = parent ? parent->m_childCount : rootCount;

@@ -26,7 +26,9 @@ bool MayHoldStyles(const wxString& html);
 class TagStyleElement : public StyleElement
 {
 public:
-    TagStyleElement(const wxHtmlTag& tag, TagStyleElement* parent, std::size_t& rootsSeen, std::size_t& rootCount);
+    // source: the text the parser reads, which tag points into.
+    TagStyleElement(const wxString& source, const wxHtmlTag& tag, TagStyleElement* parent, std::size_t& rootsSeen,
+                    std::size_t& rootCount);
 
     std::string_view Name() const override { return m_name; }
     std::string_view Id() const override { return m_id; }

@@ -12,6 +12,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/html/htmlcell.h>
+#include <wx/image.h>
 
 namespace {
 
@@ -91,12 +92,13 @@ struct StyledCase
 TEST(PageStyles, RulesLayOutAsTheAttributesTheyStandFor)
 {
     const std::vector<StyledCase> cases = {
+        // class=t followed by a blank is a value wxHtml hands out in upper case.
         {"cells: background, alignment, no wrapping, widths",
-         L"<style>th { background-color: #c0c0c0; white-space: nowrap }"
+         L"<style>table.t { width: 80% } th { background-color: #c0c0c0; white-space: nowrap }"
          L" td.num { text-align: right; width: 120px }</style>"
-         L"<table border=1><tr><th>Код товара на складе</th><th>Цена</th></tr>"
+         L"<table class=t border=1><tr><th>Код товара на складе</th><th>Цена</th></tr>"
          L"<tr><td>Болт М8</td><td class=num>12.50</td></tr></table>",
-         L"<table border=1><tr><th bgcolor=#C0C0C0 nowrap>Код товара на складе</th>"
+         L"<table width=80% border=1><tr><th bgcolor=#C0C0C0 nowrap>Код товара на складе</th>"
          L"<th bgcolor=#C0C0C0 nowrap>Цена</th></tr>"
          L"<tr><td>Болт М8</td><td align=right width=120>12.50</td></tr></table>"},
         // Every other row of a long table, as a report's rows are striped.
@@ -178,6 +180,43 @@ TEST(PageStyles, ARulesPageBreakCutsThePages)
             EXPECT_TRUE(pages.PageText(2).StartsWith(c.secondPageStarts)) << pages.PageText(2);
         }
     }
+}
+
+// Whether any pixel of the image is exactly the colour.
+bool Shows(const wxImage& image, unsigned char red, unsigned char green, unsigned char blue)
+{
+    const unsigned char* pixel = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, pixel += 3)
+    {
+        if (pixel[0] == red && pixel[1] == green && pixel[2] == blue)
+            return true;
+    }
+    return false;
+}
+
+TEST(PageStyles, TheReportsRulesAndTheirOwnStyleThePageHeaderAndFooter)
+{
+    const PageScale scale{210, 297, 3.78f, 3.78f, 1, 1, 1123};
+    wxBitmap bitmap(794, 1123, 24);
+    wxMemoryDC dc(bitmap);
+    PageFrame frame;
+    frame.header = L"<table width=100%><tr><td class=mark>Шапка</td></tr></table>";
+    frame.footer = L"<style>td.foot { background-color: #00ff00 }</style>"
+                   L"<table width=100%><tr><td class=foot>Подвал @PAGENUM@</td></tr></table>";
+    ReportPages pages(frame, std::make_shared<PageImages>());
+    pages.SetPage(dc, scale);
+    wxString document = L"<html><head><style>td.mark { background-color: #ff0000 }</style></head>"
+                        L"<body><p>Текст отчёта</p></body></html>";
+    pages.LayOutBody(dc, document, false, {});
+    pages.Paginate();
+    ASSERT_EQ(pages.PageCount(), 1);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    pages.RenderPage(dc, scale, 1);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    EXPECT_TRUE(Shows(image, 255, 0, 0)) << "the report's rule in the header";
+    EXPECT_TRUE(Shows(image, 0, 255, 0)) << "the footer's own rule";
 }
 
 }  // namespace
