@@ -70,6 +70,29 @@ bool SameCells(const wxHtmlCell* expected, const wxHtmlCell* actual, std::size_t
     return true;
 }
 
+struct ColourCellAccess : wxHtmlColourCell
+{
+    static const wxColour& Colour(const wxHtmlColourCell& cell) { return cell.*(&ColourCellAccess::m_Colour); }
+    static unsigned Flags(const wxHtmlColourCell& cell) { return cell.*(&ColourCellAccess::m_Flags); }
+};
+
+// The text colours the cells set in document order, each change once: a style may set again the
+// colour that a tag's handler has just set.
+void TextColours(const wxHtmlCell* cell, std::vector<unsigned long>& colours)
+{
+    for (; cell; cell = cell->GetNext())
+    {
+        TextColours(cell->GetFirstChild(), colours);
+        const auto* const colour = dynamic_cast<const wxHtmlColourCell*>(cell);
+        if (colour && (ColourCellAccess::Flags(*colour) & wxHTML_CLR_FOREGROUND))
+        {
+            const unsigned long rgb = ColourCellAccess::Colour(*colour).GetRGB();
+            if (colours.empty() || colours.back() != rgb)
+                colours.push_back(rgb);
+        }
+    }
+}
+
 wxString TextOf(const wxHtmlCell* cell)
 {
     wxString text;
@@ -114,6 +137,10 @@ TEST(PageStyles, RulesLayOutAsTheAttributesTheyStandFor)
          L" <span class=u>подчёркнутый</span> <span class=code>моно</span></p>",
          L"<p align=center>Итого <b>жирный</b> <i>курсив</i> <font size=5>крупный</font>"
          L" <u>подчёркнутый</u> <tt>моно</tt></p>"},
+        {"text colour, inherited by what is inside",
+         L"<style>.red { color: #cc0000 } .blue { color: blue }</style><p>а <span class=red>красный <b>жирный</b>"
+         L"</span> б <em class=blue>синий</em> в</p>",
+         L"<p>а <font color=#CC0000>красный <b>жирный</b></font> б <em><font color=#0000FF>синий</font></em> в</p>"},
         {"a style attribute",
          L"<table><tr><td style=\"background-color: #ffff00; text-align: right; width: 200px\">x</td></tr></table>",
          L"<table><tr><td bgcolor=#FFFF00 align=right width=200>x</td></tr></table>"},
@@ -128,6 +155,10 @@ TEST(PageStyles, RulesLayOutAsTheAttributesTheyStandFor)
         std::size_t compared = 0;
         SameCells(expected.cells.get(), actual.cells.get(), compared);
         EXPECT_GT(compared, 3u);
+        std::vector<unsigned long> expectedColours, actualColours;
+        TextColours(expected.cells.get(), expectedColours);
+        TextColours(actual.cells.get(), actualColours);
+        EXPECT_EQ(actualColours, expectedColours);
     }
 }
 
