@@ -250,6 +250,8 @@ ParsedBody ParseBody(wxDC& dc, double pixelScale, double fontScale, bool dcKeeps
     parser.SetDC(measuring ? static_cast<wxDC*>(measuring.get()) : &dc, pixelScale, fontScale);
     parser.SetFonts(wxString(), wxString(), kPageFontSizes);
     parser.progress = progress;
+    std::vector<std::string> styleSheets = GatherStyleSheets(document);
+    parser.SetStyleSheets(styleSheets);
     wxObject* body = nullptr;
     try
     {
@@ -271,5 +273,6 @@ ParsedBody ParseBody(wxDC& dc, double pixelScale, double fontScale, bool dcKeeps
     if (measuring)
         measuring->MeasureWords(*parsed.cells);
     parsed.captionedTables = std::move(parser.captionedTables);
+    parsed.styleSheets = std::move(styleSheets);
     return parsed;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class PageImages;
@@ -18,6 +19,9 @@ struct ParsedBody
     // table written in the template, and the table of a QUERY_TABLE block when its first cells
     // come before the first <tr>, which is how the block writes its captions.
     std::vector<wxHtmlContainerCell*> captionedTables;
+    // The text of the body's <style> elements in document order (GatherStyleSheets), whose rules
+    // apply to the page header and footer too.
+    std::vector<std::string> styleSheets;
 };
 
 // The body's cells, made on dc at its pixel and font scales with their words measured; document

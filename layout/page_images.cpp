@@ -1,9 +1,11 @@
 #include "layout/page_images.h"
 
+#include "style/style_cascade.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
 #include "text/terminal_text.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -69,6 +71,64 @@ bool Decodes(const std::string& bytes)
     wxLogNull quiet;
     wxImage image;
     return image.LoadFile(stream, wxBITMAP_TYPE_ANY) && image.IsOk();
+}
+
+// wxHtml's own page break cell is declared inside its m_layout.cpp; this one breaks the same way:
+// a break asked for at its place, once, when that place is on the page being cut.
+class PageBreakCell : public wxHtmlCell
+{
+public:
+    bool AdjustPagebreak(int* pagebreak, int pageHeight) const override
+    {
+        if (m_PosY < *pagebreak && m_PosY > *pagebreak - pageHeight)
+        {
+            *pagebreak = m_PosY;
+            return true;
+        }
+        return false;
+    }
+    void Draw(wxDC&, int, int, int, int, wxHtmlRenderingInfo&) override {}
+};
+
+wxString HexColour(const StyleColour& colour)
+{
+    return wxString::Format("#%02X%02X%02X", colour.red, colour.green, colour.blue);
+}
+
+wxString LengthParam(const StyleLength& length)
+{
+    return wxString::Format(length.percent ? "%ld%%" : "%ld", std::lround(length.value));
+}
+
+bool IsCell(const wxString& name)
+{
+    return name == L"TD" || name == L"TH";
+}
+
+// The tags whose handlers read ALIGN as the alignment of their text.
+bool AlignsText(const wxString& name)
+{
+    return IsCell(name) || name == L"P" || name == L"DIV" || name == L"CENTER" ||
+           (name.length() == 2 && name[0] == 'H' && name[1] >= '1' && name[1] <= '6');
+}
+
+bool operator==(const TextDecoration& left, const TextDecoration& right)
+{
+    return left.underline == right.underline && left.lineThrough == right.lineThrough;
+}
+
+template <typename Value>
+bool Differs(const std::optional<Value>& own, const ComputedStyle* parent, std::optional<Value> ComputedStyle::*member)
+{
+    return own && (!parent || !(parent->*member) || !(*(parent->*member) == *own));
+}
+
+// wxHtml's DIV handler makes these two breaks itself from the style attribute's whole text.
+bool LibraryBreaksDiv(const wxHtmlTag& tag)
+{
+    wxString style;
+    return tag.GetName() == L"DIV" && tag.GetParamAsString(L"STYLE", &style) &&
+           (style.IsSameAs(L"PAGE-BREAK-BEFORE:ALWAYS", false) || style.IsSameAs(L"PAGE-BREAK-INSIDE:AVOID", false));
 }
 
 }  // namespace
@@ -154,7 +214,140 @@ wxFont* PageHtmlParser::CreateCurrentFont()
     return m_struckFonts.back().struck.get();
 }
 
+void PageHtmlParser::SetStyleSheets(const std::vector<std::string>& sheets)
+{
+    m_cascade = std::make_unique<StyleCascade>();
+    for (const std::string& sheet : sheets)
+        m_cascade->AddStyleSheet(sheet);
+    m_hasSheets = !sheets.empty();
+}
+
+void PageHtmlParser::InitParser(const wxString& source)
+{
+    wxHtmlWinParser::InitParser(source);
+    m_openElements.clear();
+    m_rootsSeen = m_rootCount = 0;
+    if (!m_cascade)
+        m_cascade = std::make_unique<StyleCascade>();
+    m_styled = m_hasSheets || MayHoldStyles(source);
+}
+
 void PageHtmlParser::AddTag(const wxHtmlTag& tag)
+{
+    if (m_styled)
+        AddStyledTag(tag);
+    else
+        AddLibraryTag(tag);
+}
+
+void PageHtmlParser::InsertPageBreak()
+{
+    CloseContainer();
+    OpenContainer()->InsertCell(new PageBreakCell);
+    CloseContainer();
+    OpenContainer();
+}
+
+void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
+{
+    TagStyleElement* const parent = m_openElements.empty() ? nullptr : m_openElements.back().get();
+    m_openElements.push_back(std::make_unique<TagStyleElement>(*GetSource(), tag, parent, m_rootsSeen, m_rootCount));
+    TagStyleElement& element = *m_openElements.back();
+    const ComputedStyle* const parentStyle = parent ? parent->computed : nullptr;
+    const ComputedStyle& style = m_cascade->StyleOf(element, parentStyle);
+    element.computed = &style;
+    if (style.displayNone.value_or(false))
+    {
+        m_openElements.pop_back();
+        return;
+    }
+    const wxString& name = tag.GetName();
+    if (style.backgroundColor && !style.backgroundColor->transparent &&
+        (IsCell(name) || name == L"TR" || name == L"TABLE"))
+        SetTagParam(tag, L"BGCOLOR", HexColour(*style.backgroundColor));
+    if (style.textAlign && AlignsText(name))
+    {
+        static const wchar_t* const aligns[] = {L"LEFT", L"RIGHT", L"CENTER", L"JUSTIFY"};
+        SetTagParam(tag, L"ALIGN", aligns[int(*style.textAlign)]);
+    }
+    if (style.width && (IsCell(name) || name == L"TABLE"))
+        SetTagParam(tag, L"WIDTH", LengthParam(*style.width));
+    if (style.noWrap.value_or(false) && IsCell(name))
+        SetTagParam(tag, L"NOWRAP", wxString());
+
+    if (style.pageBreakBefore.value_or(false) && !LibraryBreaksDiv(tag))
+        InsertPageBreak();
+
+    const wxColour oldColour = GetActualColor();
+    const int oldSize = GetFontSize(), oldBold = GetFontBold(), oldItalic = GetFontItalic();
+    const int oldUnderlined = GetFontUnderlined(), oldFixed = GetFontFixed();
+    const wxString oldFace = GetFontFace();
+    const bool oldStrikethrough = m_strikethrough;
+    bool fontChanged = false, colourChanged = false;
+    if (Differs(style.color, parentStyle, &ComputedStyle::color) && !style.color->transparent)
+    {
+        colourChanged = true;
+        const wxColour colour(style.color->red, style.color->green, style.color->blue);
+        SetActualColor(colour);
+        GetContainer()->InsertCell(new wxHtmlColourCell(colour));
+    }
+    if (Differs(style.fontSizePx, parentStyle, &ComputedStyle::fontSizePx))
+    {
+        SetFontSize(WxHtmlFontSize(*style.fontSizePx));
+        fontChanged = true;
+    }
+    if (Differs(style.fontWeight, parentStyle, &ComputedStyle::fontWeight))
+    {
+        SetFontBold(*style.fontWeight >= 600);
+        fontChanged = true;
+    }
+    if (Differs(style.fontStyle, parentStyle, &ComputedStyle::fontStyle))
+    {
+        SetFontItalic(*style.fontStyle != FontStyle::Normal);
+        fontChanged = true;
+    }
+    if (Differs(style.textDecoration, parentStyle, &ComputedStyle::textDecoration))
+    {
+        SetFontUnderlined(style.textDecoration->underline);
+        m_strikethrough = style.textDecoration->lineThrough;
+        fontChanged = true;
+    }
+    if (Differs(style.fontFamily, parentStyle, &ComputedStyle::fontFamily) && !style.fontFamily->empty())
+    {
+        const std::string& family = style.fontFamily->front();
+        const bool fixed = family == "monospace";
+        SetFontFixed(fixed);
+        if (!fixed && family != "serif" && family != "sans-serif")
+            SetFontFace(wxString::FromUTF8(family));
+        fontChanged = true;
+    }
+    if (fontChanged)
+        GetContainer()->InsertCell(new wxHtmlFontCell(CreateCurrentFont()));
+
+    AddLibraryTag(tag);
+
+    if (fontChanged)
+    {
+        SetFontSize(oldSize);
+        SetFontBold(oldBold);
+        SetFontItalic(oldItalic);
+        SetFontUnderlined(oldUnderlined);
+        SetFontFixed(oldFixed);
+        SetFontFace(oldFace);
+        m_strikethrough = oldStrikethrough;
+        GetContainer()->InsertCell(new wxHtmlFontCell(CreateCurrentFont()));
+    }
+    if (colourChanged)
+    {
+        SetActualColor(oldColour);
+        GetContainer()->InsertCell(new wxHtmlColourCell(oldColour));
+    }
+    if (style.pageBreakAfter.value_or(false))
+        InsertPageBreak();
+    m_openElements.pop_back();
+}
+
+void PageHtmlParser::AddLibraryTag(const wxHtmlTag& tag)
 {
     // wxHtml 3.2 takes <strike> and <del> for <u>, and skips <s>.
     const wxString& name = tag.GetName();

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "layout/page_styles.h"
+
 #include <wx/html/winpars.h>
 
 // Registers the picture formats that the pages show, PNG, JPEG, GIF and BMP, unless they are
 // already: wxWidgets registers none but BMP by itself.
 void UsePageImageFormats();
+
+class StyleCascade;
 
 class PageImages
 {
@@ -47,14 +51,29 @@ public:
     explicit PageHtmlParser(std::shared_ptr<PageImages> images);
     ~PageHtmlParser() override;
 
+    // The style sheets (GatherStyleSheets) whose rules apply to what it parses from then on, with
+    // the style attributes of its tags: what wxHtml can show of each tag's computed style is set
+    // as the tag's attributes or the parser's font and colours while the tag's handler runs.
+    void SetStyleSheets(const std::vector<std::string>& sheets);
+
     wxFSFile* OpenURL(wxHtmlURLType type, const wxString& url) const override;
     wxFont* CreateCurrentFont() override;
 
 protected:
+    void InitParser(const wxString& source) override;
     void AddTag(const wxHtmlTag& tag) override;
 
 private:
+    void AddLibraryTag(const wxHtmlTag& tag);
+    void AddStyledTag(const wxHtmlTag& tag);
+    void InsertPageBreak();
+
     std::shared_ptr<PageImages> m_images;
+    std::unique_ptr<StyleCascade> m_cascade;
+    bool m_hasSheets = false;
+    bool m_styled = false;  // the cascade is asked for the document being parsed
+    std::vector<std::unique_ptr<TagStyleElement>> m_openElements;
+    std::size_t m_rootsSeen = 0, m_rootCount = 0;
     bool m_strikethrough = false;
     // wxHtml's own fonts, made once each, and their copies with the line through; the copy keeps
     // wxHtml's font data alive, so that data names the font it was made from.

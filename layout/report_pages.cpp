@@ -67,6 +67,13 @@ void ReportPages::LayOutBody(wxDC& dc, wxString& document, bool dcKeepsWords,
     ParsedBody body = ParseBody(dc, m_layoutScale.pixelScale, m_layoutScale.fontScale, dcKeepsWords, m_images,
                                 document, parsed);
     m_body = std::move(body.cells);
+    std::vector<std::string> frameSheets = std::move(body.styleSheets);
+    for (const wxString* pageTemplate : {&m_frame.header, &m_frame.footer})
+    {
+        for (std::string& sheet : GatherStyleSheets(*pageTemplate))
+            frameSheets.push_back(std::move(sheet));
+    }
+    m_frameParser->SetStyleSheets(frameSheets);
     if (progress)
         progress(kParsedPercent);
     m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
