@@ -251,11 +251,11 @@ void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page, PageLin
     // break where they broke when they were measured, and drawn on dc.
     const int pageCount = m_breaks.PageCount();
     m_frameParser->SetDC(m_layoutDc, m_layoutScale.pixelScale, m_layoutScale.fontScale);
+    m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
     if (!m_frame.header.empty())
     {
         SetFrameText(m_frame.header, page, pageCount);
         const int top = int(scale.pixelsPerMmY * m_frame.marginTop);
-        m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
         m_frameRenderer->Render(left, top);
         if (links)
             AddFrameLinks(left, top, logical);
@@ -264,7 +264,6 @@ void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page, PageLin
     {
         SetFrameText(m_frame.footer, page, pageCount);
         const int top = int(scale.pageHeight - scale.pixelsPerMmY * m_frame.marginBottom - m_footerHeight);
-        m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
         m_frameRenderer->Render(left, top);
         if (links)
             AddFrameLinks(left, top, logical);

@@ -24,7 +24,17 @@ struct TextLineMetrics
 class PreviewPageDCImpl : public wxGCDCImpl
 {
 public:
-    PreviewPageDCImpl(wxDC* owner, const wxMemoryDC& target) : wxGCDCImpl(owner, target) {}
+    PreviewPageDCImpl(wxDC* owner, const wxMemoryDC& target) : wxGCDCImpl(owner, target)
+    {
+        // The preview's pages are laid out with the paper's unhinted metrics; drawn with the
+        // screen's hinted ones, each word was wider at 70% and ate the blank after it.
+        auto* cairo = static_cast<cairo_t*>(GetGraphicsContext()->GetNativeContext());
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_get_font_options(cairo, options);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cairo, options);
+        cairo_font_options_destroy(options);
+    }
 
     // Pango 1.50 takes a font's line metrics for the device's and divides them by the scale of
     // the transformation once more: at the preview's scale of about 0.06 an underline or a line

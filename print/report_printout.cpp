@@ -14,11 +14,8 @@
 #include <cstdint>
 #include <new>
 
-#include <cairo.h>
-
 #include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/graphics.h>
 #include <wx/utils.h>
 
 namespace {
@@ -248,8 +245,6 @@ bool ReportPrintout::OnPrintPage(int page)
     if (auto* bitmap = IsPreview() ? dynamic_cast<wxMemoryDC*>(dc) : nullptr)
     {
         PreviewPageDC previewPage(*bitmap);
-        if (m_paper.resolution > 0)
-            DrawWithPaperMetrics(previewPage);
         m_pages.RenderPage(previewPage, PrepareDc(previewPage), page);
         return true;
     }
@@ -263,21 +258,6 @@ bool ReportPrintout::OnPrintPage(int page)
     else
         m_pages.RenderPage(*dc, PrepareDc(*dc), page);
     return true;
-}
-
-void ReportPrintout::DrawWithPaperMetrics(wxDC& dc)
-{
-    // The words stand where the paper's unhinted metrics put them; drawn with the screen's hinted
-    // ones, each was wider at 70% and ate the blank after it.
-    wxGraphicsContext* context = dc.GetGraphicsContext();
-    auto* cairo = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
-    if (!cairo)
-        return;
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_get_font_options(cairo, options);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cairo, options);
-    cairo_font_options_destroy(options);
 }
 
 void ReportPrintout::OnEndPrinting()

@@ -74,8 +74,6 @@ private:
     // True when the body fits the page or is to be printed cut off anyway: a preview shows a
     // warning bar, an unattended run marks the cut, and a print asks the user.
     bool WarnOrAskIfTooWide();
-    // A preview's DC draws text as the paper measured it.
-    static void DrawWithPaperMetrics(wxDC& dc);
     // figures: what was needed and free, when known, for the line in "error.log".
     void GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures);
 
