@@ -1,5 +1,7 @@
 #include "layout/page_images.h"
 
+#include "layout/html_cell_access.h"
+#include "layout/table_borders.h"
 #include "style/style_cascade.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
@@ -90,11 +92,6 @@ public:
     void Draw(wxDC&, int, int, int, int, wxHtmlRenderingInfo&) override {}
 };
 
-wxString HexColour(const StyleColour& colour)
-{
-    return wxString::Format("#%02X%02X%02X", colour.red, colour.green, colour.blue);
-}
-
 wxString LengthParam(const StyleLength& length)
 {
     return wxString::Format(length.percent ? "%ld%%" : "%ld", std::lround(length.value));
@@ -121,6 +118,25 @@ template <typename Value>
 bool Differs(const std::optional<Value>& own, const ComputedStyle* parent, std::optional<Value> ComputedStyle::*member)
 {
     return own && (!parent || !(parent->*member) || !(*(parent->*member) == *own));
+}
+
+// The tags of a table's grid that have no container of their own.
+bool IsGridTag(const wxString& name)
+{
+    return name == L"TR" || name == L"TBODY" || name == L"THEAD" || name == L"TFOOT";
+}
+
+// The tags wxHtml lays out as blocks of their own.
+bool IsBlockTag(const wxString& name)
+{
+    static const wchar_t* const blocks[] = {L"P",  L"DIV", L"CENTER", L"BLOCKQUOTE", L"PRE", L"UL", L"OL",
+                                            L"DL", L"H1",  L"H2",     L"H3",         L"H4",  L"H5", L"H6"};
+    for (const wchar_t* block : blocks)
+    {
+        if (name == block)
+            return true;
+    }
+    return false;
 }
 
 // wxHtml's DIV handler makes these two breaks itself from the style attribute's whole text.
@@ -222,10 +238,21 @@ void PageHtmlParser::SetStyleSheets(const std::vector<std::string>& sheets)
     m_hasSheets = !sheets.empty();
 }
 
+wxObject* PageHtmlParser::GetProduct()
+{
+    wxObject* const product = wxHtmlWinParser::GetProduct();
+    for (const auto& [container, indent] : m_keptTopIndents)
+        container->SetIndent(indent, wxHTML_INDENT_TOP);
+    m_keptTopIndents.clear();
+    return product;
+}
+
 void PageHtmlParser::InitParser(const wxString& source)
 {
     wxHtmlWinParser::InitParser(source);
     m_openElements.clear();
+    m_openTables.clear();
+    m_keptTopIndents.clear();
     m_rootsSeen = m_rootCount = 0;
     if (!m_cascade)
         m_cascade = std::make_unique<StyleCascade>();
@@ -262,21 +289,50 @@ void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
         return;
     }
     const wxString& name = tag.GetName();
-    if (style.backgroundColor && !style.backgroundColor->transparent &&
-        (IsCell(name) || name == L"TR" || name == L"TABLE"))
-        SetTagParam(tag, L"BGCOLOR", HexColour(*style.backgroundColor));
+    const bool cell = IsCell(name);
+    const bool table = name == L"TABLE";
+    // A row has no cell of its own: what it sets is drawn by its cells.
+    const bool inGrid = !m_openTables.empty() && IsGridTag(name);
     if (style.textAlign && AlignsText(name))
     {
         static const wchar_t* const aligns[] = {L"LEFT", L"RIGHT", L"CENTER", L"JUSTIFY"};
         SetTagParam(tag, L"ALIGN", aligns[int(*style.textAlign)]);
     }
-    if (style.width && (IsCell(name) || name == L"TABLE"))
+    if (style.width && (cell || table))
         SetTagParam(tag, L"WIDTH", LengthParam(*style.width));
-    if (style.noWrap.value_or(false) && IsCell(name))
+    if (style.noWrap.value_or(false) && cell)
         SetTagParam(tag, L"NOWRAP", wxString());
+    if (style.verticalAlign && (cell || name == L"TR"))
+    {
+        static const wchar_t* const valigns[] = {L"TOP", L"MIDDLE", L"BOTTOM", L"TOP"};
+        SetTagParam(tag, L"VALIGN", valigns[int(*style.verticalAlign)]);
+    }
+    if (table && style.borderCollapse.value_or(false))
+        SetTagParam(tag, L"CELLSPACING", L"0");
 
     if (style.pageBreakBefore.value_or(false) && !LibraryBreaksDiv(tag))
         InsertPageBreak();
+
+    // A block with margins or kept whole gets a container of its own around it.
+    wxHtmlContainerCell* block = nullptr;
+    const double pixelScale = GetPixelScale();
+    if (IsBlockTag(name) &&
+        (style.marginTop || style.marginBottom || (style.pageBreakInsideAvoid.value_or(false) && !LibraryBreaksDiv(tag))))
+    {
+        CloseContainer();
+        block = OpenContainer();
+        if (style.marginTop && !style.marginTop->percent)
+        {
+            const int top = std::max(0, int(std::lround(style.marginTop->value * pixelScale)));
+            block->SetIndent(top, wxHTML_INDENT_TOP);
+            m_keptTopIndents.emplace_back(block, top);
+        }
+        if (style.marginBottom && !style.marginBottom->percent)
+            block->SetIndent(std::max(0, int(std::lround(style.marginBottom->value * pixelScale))), wxHTML_INDENT_BOTTOM);
+        if (style.pageBreakInsideAvoid.value_or(false))
+            block->SetCanLiveOnPagebreak(false);
+        OpenContainer();
+    }
 
     const wxColour oldColour = GetActualColor();
     const int oldSize = GetFontSize(), oldBold = GetFontBold(), oldItalic = GetFontItalic();
@@ -289,7 +345,6 @@ void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
         colourChanged = true;
         const wxColour colour(style.color->red, style.color->green, style.color->blue);
         SetActualColor(colour);
-        GetContainer()->InsertCell(new wxHtmlColourCell(colour));
     }
     if (Differs(style.fontSizePx, parentStyle, &ComputedStyle::fontSizePx))
     {
@@ -321,10 +376,27 @@ void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
             SetFontFace(wxString::FromUTF8(family));
         fontChanged = true;
     }
-    if (fontChanged)
+    // Inside a table, what precedes a cell's handler lands after the table: a cell draws its
+    // font and colour inside itself (StyleTableCell).
+    const bool drawsHere = !cell && !inGrid;
+    if (colourChanged && drawsHere)
+        GetContainer()->InsertCell(new wxHtmlColourCell(GetActualColor()));
+    if (fontChanged && drawsHere)
         GetContainer()->InsertCell(new wxHtmlFontCell(CreateCurrentFont()));
+    else if (fontChanged)
+        CreateCurrentFont();  // the font the cell's words are measured in
+    if (table)
+        m_openTables.push_back(OpenTable{CreateCurrentFont(), GetActualColor(), style.borderCollapse.value_or(false), nullptr});
 
     AddLibraryTag(tag);
+
+    if (cell)
+        StyleTableCell(element, style);
+    if (table)
+    {
+        StyleTable(style);
+        m_openTables.pop_back();
+    }
 
     if (fontChanged)
     {
@@ -335,16 +407,154 @@ void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
         SetFontFixed(oldFixed);
         SetFontFace(oldFace);
         m_strikethrough = oldStrikethrough;
-        GetContainer()->InsertCell(new wxHtmlFontCell(CreateCurrentFont()));
+        if (drawsHere)
+            GetContainer()->InsertCell(new wxHtmlFontCell(CreateCurrentFont()));
+        else
+            CreateCurrentFont();
     }
     if (colourChanged)
     {
         SetActualColor(oldColour);
-        GetContainer()->InsertCell(new wxHtmlColourCell(oldColour));
+        if (drawsHere)
+            GetContainer()->InsertCell(new wxHtmlColourCell(oldColour));
+    }
+    if (block)
+    {
+        SetContainer(block);
+        CloseContainer();
+        OpenContainer();
     }
     if (style.pageBreakAfter.value_or(false))
         InsertPageBreak();
     m_openElements.pop_back();
+}
+
+namespace {
+
+// The cell that wxHtml's handler of a table's cell has just added: the last child of the table,
+// which is the first child of the container that the handler leaves current.
+wxHtmlContainerCell* LastTableCell(wxHtmlContainerCell* current)
+{
+    wxHtmlCell* const table = current ? current->GetFirstChild() : nullptr;
+    if (!table || !IsHtmlTable(*table))
+        return nullptr;
+    return dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(static_cast<wxHtmlContainerCell&>(*table)));
+}
+
+// Puts cell first among the children of container.
+void InsertFirst(wxHtmlContainerCell& container, wxHtmlCell* cell)
+{
+    wxHtmlCell*& first = ContainerAccess::FirstChild(container);
+    if (!first)
+    {
+        container.InsertCell(cell);
+        return;
+    }
+    cell->SetParent(&container);
+    cell->SetNext(first);
+    first = cell;
+}
+
+int PixelsOf(const std::optional<StyleLength>& length, double pixelScale, int otherwise)
+{
+    if (!length || length->percent)
+        return otherwise;
+    return std::max(0, int(std::lround(length->value * pixelScale)));
+}
+
+}  // namespace
+
+void PageHtmlParser::StyleTableCell(const TagStyleElement& element, const ComputedStyle& style)
+{
+    wxHtmlContainerCell* const box = m_openTables.empty() ? nullptr : LastTableCell(GetContainer());
+    if (!box)
+        return;
+    OpenTable& table = m_openTables.back();
+
+    // A row's background is drawn behind its cells, as the cells' own.
+    const TagStyleElement* const row = dynamic_cast<const TagStyleElement*>(element.Parent());
+    const ComputedStyle* const rowStyle = row && row->Tag().GetName() == L"TR" ? row->computed : nullptr;
+    const std::optional<StyleColour>& background =
+        style.backgroundColor ? style.backgroundColor : rowStyle ? rowStyle->backgroundColor : style.backgroundColor;
+    if (background && !background->transparent)
+        box->SetBackgroundColour(wxColour(background->red, background->green, background->blue));
+
+    wxFont* const font = CreateCurrentFont();
+    const wxColour colour = GetActualColor();
+    if (font != table.font || colour != table.colour)
+    {
+        InsertFirst(*box, new wxHtmlFontCell(font));
+        InsertFirst(*box, new wxHtmlColourCell(colour));
+        box->InsertCell(new wxHtmlColourCell(table.colour));
+        box->InsertCell(new wxHtmlFontCell(table.font));
+        GetDC()->SetFont(*font);
+    }
+
+    const double pixelScale = GetPixelScale();
+    const BoxBorders borders = BordersInPixels(style, pixelScale);
+    const bool hasPadding = style.paddingTop || style.paddingRight || style.paddingBottom || style.paddingLeft;
+    if (!hasPadding && !borders.Any())
+        return;
+    // In the collapsed model the cell to the right and the one below draw the line between.
+    const int shareOfRight = table.collapse ? borders.right.width / 2 : borders.right.width;
+    const int shareOfBottom = table.collapse ? borders.bottom.width / 2 : borders.bottom.width;
+    box->SetIndent(PixelsOf(style.paddingTop, pixelScale, box->GetIndent(wxHTML_INDENT_TOP)) + borders.top.width,
+                   wxHTML_INDENT_TOP);
+    box->SetIndent(PixelsOf(style.paddingRight, pixelScale, box->GetIndent(wxHTML_INDENT_RIGHT)) + shareOfRight,
+                   wxHTML_INDENT_RIGHT);
+    box->SetIndent(PixelsOf(style.paddingBottom, pixelScale, box->GetIndent(wxHTML_INDENT_BOTTOM)) + shareOfBottom,
+                   wxHTML_INDENT_BOTTOM);
+    box->SetIndent(PixelsOf(style.paddingLeft, pixelScale, box->GetIndent(wxHTML_INDENT_LEFT)) + borders.left.width,
+                   wxHTML_INDENT_LEFT);
+    if (!borders.Any())
+        return;
+    if (!table.borders)
+        table.borders = std::make_unique<TableBordersCell>(table.collapse);
+    table.borders->AddCell(box, borders);
+}
+
+void PageHtmlParser::StyleTable(const ComputedStyle& style)
+{
+    OpenTable& open = m_openTables.back();
+    // wxHtml's handler has closed the table's own container, the last child of the current one,
+    // whose first child is the table.
+    wxHtmlContainerCell* const current = GetContainer();
+    auto* const wrapper = current ? dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(*current)) : nullptr;
+    wxHtmlCell* const table = wrapper ? wrapper->GetFirstChild() : nullptr;
+    if (!table || !IsHtmlTable(*table))
+        return;
+    auto& tableBox = static_cast<wxHtmlContainerCell&>(*table);
+    if (style.backgroundColor && !style.backgroundColor->transparent)
+        tableBox.SetBackgroundColour(
+            wxColour(style.backgroundColor->red, style.backgroundColor->green, style.backgroundColor->blue));
+    const double pixelScale = GetPixelScale();
+    const BoxBorders borders = BordersInPixels(style, pixelScale);
+    const bool outside = !open.collapse;
+    const int top = PixelsOf(style.marginTop, pixelScale, 0) + (outside ? borders.top.width : 0);
+    wrapper->SetIndent(top, wxHTML_INDENT_TOP);
+    if (top > 0)
+        m_keptTopIndents.emplace_back(wrapper, top);
+    wrapper->SetIndent(PixelsOf(style.marginBottom, pixelScale, 0) + (outside ? borders.bottom.width : 0),
+                       wxHTML_INDENT_BOTTOM);
+    if (outside)
+    {
+        wrapper->SetIndent(borders.left.width, wxHTML_INDENT_LEFT);
+        wrapper->SetIndent(borders.right.width, wxHTML_INDENT_RIGHT);
+    }
+    if (style.pageBreakInsideAvoid.value_or(false))
+        wrapper->SetCanLiveOnPagebreak(false);
+    if (!open.borders && !borders.Any())
+        return;
+    if (!open.borders)
+        open.borders = std::make_unique<TableBordersCell>(open.collapse);
+    open.borders->SetTable(&tableBox, borders);
+    // Right after the table, so that it draws over the table's cells and lies on its line.
+    TableBordersCell* const overlay = open.borders.release();
+    overlay->SetParent(wrapper);
+    overlay->SetNext(table->GetNext());
+    table->SetNext(overlay);
+    if (ContainerAccess::LastChild(*wrapper) == table)
+        ContainerAccess::LastChild(*wrapper) = overlay;
 }
 
 void PageHtmlParser::AddLibraryTag(const wxHtmlTag& tag)

@@ -16,6 +16,7 @@
 void UsePageImageFormats();
 
 class StyleCascade;
+class TableBordersCell;
 
 class PageImages
 {
@@ -58,6 +59,9 @@ public:
 
     wxFSFile* OpenURL(wxHtmlURLType type, const wxString& url) const override;
     wxFont* CreateCurrentFont() override;
+    // wxHtml takes away the top indent of the blocks that the document starts with, where a
+    // table's frame and a margin that a rule asks for stay.
+    wxObject* GetProduct() override;
 
 protected:
     void InitParser(const wxString& source) override;
@@ -67,6 +71,10 @@ private:
     void AddLibraryTag(const wxHtmlTag& tag);
     void AddStyledTag(const wxHtmlTag& tag);
     void InsertPageBreak();
+    // After the handler of a cell: what wxHtml's cell has no attribute for.
+    void StyleTableCell(const TagStyleElement& element, const ComputedStyle& style);
+    // After the handler of a table.
+    void StyleTable(const ComputedStyle& style);
 
     std::shared_ptr<PageImages> m_images;
     std::unique_ptr<StyleCascade> m_cascade;
@@ -74,6 +82,17 @@ private:
     bool m_styled = false;  // the cascade is asked for the document being parsed
     std::vector<std::unique_ptr<TagStyleElement>> m_openElements;
     std::size_t m_rootsSeen = 0, m_rootCount = 0;
+    // The tables being parsed, the innermost last: the font and colour their cells are drawn in
+    // outside of what a cell sets, and the borders of their cells.
+    struct OpenTable
+    {
+        wxFont* font;
+        wxColour colour;
+        bool collapse;
+        std::unique_ptr<TableBordersCell> borders;
+    };
+    std::vector<OpenTable> m_openTables;
+    std::vector<std::pair<wxHtmlContainerCell*, int>> m_keptTopIndents;
     bool m_strikethrough = false;
     // wxHtml's own fonts, made once each, and their copies with the line through; the copy keeps
     // wxHtml's font data alive, so that data names the font it was made from.

@@ -20,17 +20,6 @@
 // 5,000 rows and 75 ms or more at 50,000. Over the lists made here once (0.1 s at 50,000 rows)
 // the 50,000 rows paginate in 0.02 s and a page draws in 5 to 9 ms at any length.
 
-namespace {
-
-// wxHtml's table cell is a class of its own that only m_tables.cpp declares, with no wxWidgets
-// class information; its C++ type name is all that tells it from the other containers.
-bool IsTable(const wxHtmlContainerCell& container)
-{
-    return std::strcmp(typeid(container).name(), "15wxHtmlTableCell") == 0;
-}
-
-}  // namespace
-
 
 // A cell of our own put where children were cut off a list: it sets the font and colours that
 // the cut cells would have left, by replaying the last cells that set them, in document order.
@@ -319,7 +308,7 @@ void PagedDocument::ListCells(const ListedContainers& listed)
                 OpenContainer(*container, parentTop + cell->GetPosY(), breaksInside && canLive, listed, stack);
             if (slot >= 0)
                 m_slots[slot].container = index;
-            if (breaksInside && canLive && IsTable(*container))
+            if (breaksInside && canLive && IsHtmlTable(*container))
                 stack.back().rows = true;
             continue;
         }

@@ -106,6 +106,32 @@ wxString TextOf(const wxHtmlCell* cell)
     return text;
 }
 
+wxString Lines(const wxString& word, int count)
+{
+    wxString lines;
+    for (int i = 1; i <= count; ++i)
+        lines += wxString::Format(L"%ls %d<br>", word.wc_str(), i);
+    return lines;
+}
+
+// The text with each run of blanks made one.
+wxString Squeezed(const wxString& text)
+{
+    wxString squeezed;
+    for (const wxUniChar c : text)
+    {
+        if (c != ' ' || squeezed.empty() || squeezed.Last() != ' ')
+            squeezed += c;
+    }
+    return squeezed;
+}
+
+// Text that fills most of an A4 page.
+wxString Filler()
+{
+    return L"<p>" + Lines(L"строка", 40) + L"</p>";
+}
+
 struct StyledCase
 {
     const char* name;
@@ -141,6 +167,15 @@ TEST(PageStyles, RulesLayOutAsTheAttributesTheyStandFor)
          L"<style>.red { color: #cc0000 } .blue { color: blue }</style><p>а <span class=red>красный <b>жирный</b>"
          L"</span> б <em class=blue>синий</em> в</p>",
          L"<p>а <font color=#CC0000>красный <b>жирный</b></font> б <em><font color=#0000FF>синий</font></em> в</p>"},
+        {"padding, vertical alignment, collapsed spacing",
+         L"<style>table { border-collapse: collapse } td { padding: 5px; vertical-align: bottom }</style>"
+         L"<table><tr><td>верх<br>низ</td><td>ячейка</td></tr></table>",
+         L"<table cellspacing=0 cellpadding=5><tr><td valign=bottom>верх<br>низ</td><td valign=bottom>ячейка</td></tr>"
+         L"</table>"},
+        {"a cell's colour and weight, and the text after its table",
+         L"<style>td.sum { color: #cc0000; font-weight: bold }</style>"
+         L"<table><tr><td>итог</td><td class=sum>12.50</td></tr></table><p>после</p>",
+         L"<table><tr><td>итог</td><td><font color=#CC0000><b>12.50</b></font></td></tr></table><p>после</p>"},
         {"a style attribute",
          L"<table><tr><td style=\"background-color: #ffff00; text-align: right; width: 200px\">x</td></tr></table>",
          L"<table><tr><td bgcolor=#FFFF00 align=right width=200>x</td></tr></table>"},
@@ -190,12 +225,17 @@ TEST(PageStyles, ARulesPageBreakCutsThePages)
         wxString html;
         int pages;
         const wchar_t* secondPageStarts;
+        const wchar_t* secondPageDoesNotStart = nullptr;
     };
     const std::vector<BreakCase> cases = {
         {"before a paragraph", L"<style>p.next { page-break-before: always }</style><p>первая</p><p class=next>вторая</p>",
          2, L"вторая"},
         {"after a paragraph", L"<p style=\"page-break-after: always\">первая</p><p>вторая</p>", 2, L"вторая"},
         {"none asked", L"<style>p { color: red }</style><p>первая</p><p>вторая</p>", 1, nullptr},
+        {"a block kept whole", Filler() + L"<div style=\"page-break-inside: avoid\">" + Lines(L"блок", 20) + L"</div>", 2,
+         L"блок 1 "},
+        {"a block that may be cut", Filler() + L"<div style=\"margin-top: 0\">" + Lines(L"блок", 20) + L"</div>", 2,
+         L"блок", L"блок 1 "},
     };
     for (const BreakCase& c : cases)
     {
@@ -208,7 +248,11 @@ TEST(PageStyles, ARulesPageBreakCutsThePages)
         ASSERT_EQ(pages.PageCount(), c.pages);
         if (c.secondPageStarts)
         {
-            EXPECT_TRUE(pages.PageText(2).StartsWith(c.secondPageStarts)) << pages.PageText(2);
+            EXPECT_TRUE(Squeezed(pages.PageText(2)).StartsWith(c.secondPageStarts)) << pages.PageText(2);
+        }
+        if (c.secondPageDoesNotStart)
+        {
+            EXPECT_FALSE(Squeezed(pages.PageText(2)).StartsWith(c.secondPageDoesNotStart)) << pages.PageText(2);
         }
     }
 }
@@ -223,6 +267,118 @@ bool Shows(const wxImage& image, unsigned char red, unsigned char green, unsigne
             return true;
     }
     return false;
+}
+
+// The page drawn on a white bitmap of A4 at 96 dpi, one layout pixel a CSS pixel.
+wxImage DrawnPage(const wxString& html)
+{
+    const PageScale scale{210, 297, 3.78f, 3.78f, 1, 1, 1123};
+    wxBitmap bitmap(794, 1123, 24);
+    wxMemoryDC dc(bitmap);
+    ReportPages pages(PageFrame{}, std::make_shared<PageImages>());
+    pages.SetPage(dc, scale);
+    wxString document = html;
+    pages.LayOutBody(dc, document, false, {});
+    pages.Paginate();
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    pages.RenderPage(dc, scale, 1);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+}
+
+bool IsBlue(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) < 60 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) > 200;
+}
+
+// The runs of blue pixels down the column x, as "top+height" each.
+std::string BlueRunsDown(const wxImage& image, int x)
+{
+    std::string runs;
+    for (int y = 0; y < image.GetHeight(); ++y)
+    {
+        if (!IsBlue(image, x, y))
+            continue;
+        const int top = y;
+        while (y < image.GetHeight() && IsBlue(image, x, y))
+            ++y;
+        runs += (runs.empty() ? "" : " ") + std::to_string(top) + "+" + std::to_string(y - top);
+    }
+    return runs;
+}
+
+// The heights of the runs alone, and their count.
+std::string RunHeights(const std::string& runs)
+{
+    std::string heights;
+    for (std::size_t at = runs.find('+'); at != std::string::npos; at = runs.find('+', at + 1))
+        heights += (heights.empty() ? "" : " ") + runs.substr(at + 1, runs.find(' ', at) - at - 1);
+    return heights;
+}
+
+TEST(PageStyles, BordersAreDrawnOnTheEdgesOfTablesAndCells)
+{
+    const wxString rows = L"<tr><td>один</td><td>два</td></tr><tr><td>три</td><td>четыре</td></tr>"
+                          L"<tr><td>пять</td><td>шесть</td></tr>";
+    struct BorderCase
+    {
+        const char* name;
+        wxString html;
+        const char* heights;  // of the blue lines down the first column, top to bottom
+    };
+    const std::vector<BorderCase> cases = {
+        {"collapsed: one line between two rows",
+         L"<style>table { border-collapse: collapse } td { border: 1px solid #0000ff }</style><table>" + rows +
+             L"</table>",
+         "1 1 1 1"},
+        {"separate: every cell its own frame",
+         L"<style>td { border: 1px solid #0000ff }</style><table>" + rows + L"</table>", "1 1 1 1 1 1"},
+        {"collapsed, the wider of two lines",
+         L"<style>table { border-collapse: collapse } td { border: 1px solid #0000ff }"
+         L" tr.total td { border-top: 3px solid #0000ff }</style><table>"
+         L"<tr><td>один</td><td>два</td></tr><tr class=total><td>три</td><td>четыре</td></tr></table>",
+         "1 3 1"},
+        {"collapsed: a line that only the cell above has",
+         L"<style>table { border-collapse: collapse } tr.first td { border-bottom: 2px solid #0000ff }</style><table>"
+         L"<tr class=first><td>один</td><td>два</td></tr><tr><td>три</td><td>четыре</td></tr></table>",
+         "2"},
+        {"the table's frame alone",
+         L"<table style=\"border: 3px solid #0000ff\">" + rows + L"</table>", "3 3"},
+    };
+    for (const BorderCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wxImage page = DrawnPage(L"<html><body>" + c.html + L"</body></html>");
+        // 20 pixels into the first cell from the body's left edge at 25 mm.
+        const std::string runs = BlueRunsDown(page, 95 + 20);
+        EXPECT_EQ(RunHeights(runs), c.heights) << runs;
+    }
+}
+
+TEST(PageStyles, ACellsColourIsDrawnInTheCellAndNotAfterTheTable)
+{
+    const wxImage page =
+        DrawnPage(L"<html><head><style>td.sum { color: #0000ff } table { background-color: #ffff00 }</style></head>"
+                  L"<body><table><tr><td>итог</td><td class=sum>ИТОГО СУММА</td></tr></table>"
+                  L"<p>ПОСЛЕ ТАБЛИЦЫ ЧЁРНЫМ</p></body></html>");
+    int blueAbove = 0, blueBelow = 0, tableBottom = 0;
+    for (int y = 0; y < page.GetHeight(); ++y)
+    {
+        for (int x = 0; x < page.GetWidth(); ++x)
+        {
+            if (page.GetRed(x, y) == 255 && page.GetGreen(x, y) == 255 && page.GetBlue(x, y) == 0)
+                tableBottom = std::max(tableBottom, y);
+        }
+    }
+    ASSERT_GT(tableBottom, 0) << "the table's background";
+    for (int y = 0; y < page.GetHeight(); ++y)
+    {
+        for (int x = 0; x < page.GetWidth(); ++x)
+            (y <= tableBottom ? blueAbove : blueBelow) += IsBlue(page, x, y) ? 1 : 0;
+    }
+    EXPECT_GT(blueAbove, 20) << "the cell's words in its colour";
+    EXPECT_EQ(blueBelow, 0) << "the colour runs on after the table";
 }
 
 TEST(PageStyles, TheReportsRulesAndTheirOwnStyleThePageHeaderAndFooter)
