@@ -1,6 +1,9 @@
 #include "print/page_setup.h"
 
+#include "settings/log_file.h"
+
 #include <cctype>
+#include <cmath>
 
 namespace {
 
@@ -70,6 +73,36 @@ bool ParseMillimetres(std::string_view text, double& value)
     return true;
 }
 
+Paper PaperOfRule(PagePaper paper)
+{
+    switch (paper)
+    {
+    case PagePaper::A3: return Paper::A3;
+    case PagePaper::A4: return Paper::A4;
+    case PagePaper::A5: return Paper::A5;
+    case PagePaper::B5: return Paper::B5;
+    case PagePaper::Letter: return Paper::Letter;
+    case PagePaper::Legal: return Paper::Legal;
+    }
+    return Paper::SystemDefault;
+}
+
+// At most one decimal, written with a point whatever the locale.
+std::string MillimetresText(double length)
+{
+    const long long tenths = std::llround(length * 10);
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0)
+        text += "." + std::to_string(tenths % 10);
+    return text;
+}
+
+std::string MarginsText(const PageMargins& margins)
+{
+    return MillimetresText(margins.top) + "," + MillimetresText(margins.right) + "," +
+           MillimetresText(margins.bottom) + "," + MillimetresText(margins.left);
+}
+
 }  // namespace
 
 bool ParseMargins(std::string_view text, PageMargins& margins)
@@ -107,11 +140,51 @@ ReportPageSetup PageSetupFromSettings(std::string_view paperSize, std::string_vi
 {
     ReportPageSetup setup;
     setup.paper = PaperNamed(paperSize);
+    setup.paperGiven = setup.paper != Paper::SystemDefault;
     setup.landscape = SameNoCase(orientation, "Landscape");
+    setup.orientationGiven = setup.landscape || SameNoCase(orientation, "Portrait");
     setup.fitToWidth = fitToWidth == "1";
     setup.repeatCaptions = repeatCaptions == "1";
     setup.marginsText = margins;
     if (!margins.empty() && !ParseMargins(margins, setup.margins))
         setup.marginsRefused = true;
     return setup;
+}
+
+ReportPageSetup WithPageRule(ReportPageSetup setup, const PageRule& page)
+{
+    if (!setup.paperGiven && page.paper)
+        setup.paper = PaperOfRule(*page.paper);
+    if (!setup.orientationGiven && page.landscape)
+        setup.landscape = *page.landscape;
+    if (page.margins)
+        setup.pageRuleMargins = PageMargins{page.margins->top, page.margins->right, page.margins->bottom,
+                                            page.margins->left};
+    return setup;
+}
+
+PageMargins UsableMargins(const ReportPageSetup& setup, double widthMm, double heightMm)
+{
+    const std::string paperText =
+        " leave less than " + MillimetresText(kLeastPageContentMm) + " mm of the " + MillimetresText(widthMm) +
+        " x " + MillimetresText(heightMm) + " mm page; the margins are ";
+    const bool pageRuleFits =
+        setup.pageRuleMargins && MarginsLeaveRoom(*setup.pageRuleMargins, widthMm, heightMm);
+    const std::string instead = pageRuleFits ? "those of @page" : "25 mm";
+    if (setup.marginsRefused)
+        WriteLogLine("Wrong value of Margins: " + setup.marginsText +
+                         " (one number of millimetres, or four: top,right,bottom,left); the margins are " + instead,
+                     kErrorLog);
+    else if (!setup.marginsText.empty())
+    {
+        if (MarginsLeaveRoom(setup.margins, widthMm, heightMm))
+            return setup.margins;
+        WriteLogLine("The Margins " + setup.marginsText + paperText + instead, kErrorLog);
+    }
+    if (pageRuleFits)
+        return *setup.pageRuleMargins;
+    if (setup.pageRuleMargins)
+        WriteLogLine("The @page margins " + MarginsText(*setup.pageRuleMargins) + " mm" + paperText + "25 mm",
+                     kErrorLog);
+    return {};
 }

@@ -1,6 +1,9 @@
 // The page setup of a report, as the settings file gives it to preview, print and PDF alike.
 #pragma once
 
+#include "style/style_sheet.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,9 +34,16 @@ struct ReportPageSetup
     bool repeatCaptions = false;
     PageMargins margins;
     // The Margins value when it is not one or four numbers, for the line in "error.log"; the
-    // margins are then the default ones.
+    // margins are then @page's or the default ones.
     bool marginsRefused = false;
     std::string marginsText;
+    // Whether the settings file decides the paper (a PaperSize it knows) and the orientation
+    // (Landscape or Portrait); what it leaves undecided is the report's @page rule's.
+    bool paperGiven = false;
+    bool orientationGiven = false;
+    // The margins of the report's @page rule, which stand in for a Margins key that is missing or
+    // cannot be used.
+    std::optional<PageMargins> pageRuleMargins;
 };
 
 // The key Margins: one number of millimetres for all four sides, or four separated by commas in
@@ -51,7 +61,18 @@ bool MarginsLeaveRoom(const PageMargins& margins, double widthMm, double heightM
 // case; an unknown one keeps the default. FitToWidth and RepeatCaptions are on for exactly "1".
 // A Margins value that ParseMargins refuses leaves the default margins and marks them refused.
 // With every key missing the result is the default ReportPageSetup, which leaves the pages as
-// they always were.
+// they always were. Paper and orientation are marked given when their names are known.
 ReportPageSetup PageSetupFromSettings(std::string_view paperSize, std::string_view orientation,
                                       std::string_view fitToWidth, std::string_view repeatCaptions,
                                       std::string_view margins = {});
+
+// setup (of PageSetupFromSettings) completed by the @page rule of the report's style sheets, part
+// by part: the paper and the orientation that the settings file does not decide are the rule's
+// where it sets them, and its margins are kept for UsableMargins.
+ReportPageSetup WithPageRule(ReportPageSetup setup, const PageRule& page);
+
+// The margins of setup on a paper of widthMm x heightMm as it is turned: those of the Margins key
+// when it is given, accepted and MarginsLeaveRoom, else those of @page when they are given and
+// leave room, else the default ones. Each that cannot be used is one line in "error.log" that
+// names what the margins are instead.
+PageMargins UsableMargins(const ReportPageSetup& setup, double widthMm, double heightMm);

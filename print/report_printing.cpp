@@ -1,6 +1,7 @@
 #include "print/report_printing.h"
 
 #include "layout/page_images.h"
+#include "layout/page_styles.h"
 #include "layout/report_document.h"
 #include "print/paper_geometry.h"
 #include "print/pdf_dc.h"
@@ -8,6 +9,7 @@
 #include "print/preview_frame.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
+#include "style/style_sheet.h"
 #include "text/screen_text.h"
 
 #include <gtk/gtk.h>
@@ -42,34 +44,16 @@ std::string ReadReport(const ReportSource& report)
     return {};
 }
 
-std::string MillimetresText(double length)
+// What the @page rules of the report's style sheets set, as the body's parser gathers them.
+PageRule ReportPageRule(const std::string& report)
 {
-    wxString text = wxString::FromCDouble(length, 1);
-    if (text.EndsWith(".0"))
-        text.RemoveLast(2);
-    return text.ToStdString();
-}
-
-// The margins of setup, or the default ones with a line in "error.log" when its Margins value is
-// refused or leaves too little of the paper.
-PageMargins UsableMargins(const ReportPageSetup& setup, const wxPrintData& paper)
-{
-    if (setup.marginsRefused)
-    {
-        WriteLogLine("Wrong value of Margins: " + setup.marginsText +
-                         " (one number of millimetres, or four: top,right,bottom,left); the margins are 25 mm",
-                     kErrorLog);
+    const wxString html = DecodeReport(report);
+    if (!MayHoldStyles(html))
         return {};
-    }
-    double width = 0, height = 0;
-    PaperMillimetres(paper, width, height);
-    if (MarginsLeaveRoom(setup.margins, width, height))
-        return setup.margins;
-    WriteLogLine("The Margins " + setup.marginsText + " leave less than " + MillimetresText(kLeastPageContentMm) +
-                     " mm of the " + MillimetresText(width) + " x " + MillimetresText(height) +
-                     " mm page; the margins are 25 mm",
-                 kErrorLog);
-    return {};
+    StyleSheet sheet;
+    for (const std::string& text : GatherStyleSheets(html))
+        ParseStyleSheet(text, sheet);
+    return sheet.page;
 }
 
 // Where the printout for the printer leaves its page count for the print operation.
@@ -154,6 +138,14 @@ void ReportPrinting::SetTemplate(const std::string& templatePath, const std::str
 
 void ReportPrinting::SetPageSetup(const ReportPageSetup& setup)
 {
+    m_pageSetup = setup;
+}
+
+void ReportPrinting::ApplyPageSetup(const std::string& report)
+{
+    if (!m_pageSetup)
+        return;
+    const ReportPageSetup setup = WithPageRule(*m_pageSetup, ReportPageRule(report));
     const struct
     {
         Paper paper;
@@ -171,7 +163,9 @@ void ReportPrinting::SetPageSetup(const ReportPageSetup& setup)
     data.SetOrientation(setup.landscape ? wxLANDSCAPE : wxPORTRAIT);
     m_frame.fitToWidth = setup.fitToWidth;
     m_frame.repeatCaptions = setup.repeatCaptions;
-    const PageMargins margins = UsableMargins(setup, data);
+    double width = 0, height = 0;
+    PaperMillimetres(data, width, height);
+    const PageMargins margins = UsableMargins(setup, width, height);
     m_frame.marginTop = float(margins.top);
     m_frame.marginRight = float(margins.right);
     m_frame.marginBottom = float(margins.bottom);
@@ -207,6 +201,7 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
 {
     // Both printouts lay out the same bytes, kept once.
     const auto bytes = LoadReport(report);
+    ApplyPageSetup(*bytes);
     ReportPrintout* shown = CreateReportPrintout(bytes);
     ReportPrintout* printed = CreateReportPrintout(bytes);
     // The pages shown are those that print and the PDF make of the same settings.
@@ -240,7 +235,9 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
 
 bool ReportPrinting::PrintDocument(const ReportSource& report)
 {
-    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(LoadReport(report)));
+    const auto bytes = LoadReport(report);
+    ApplyPageSetup(*bytes);
+    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(bytes));
     wxPrintDialogData data(*GetPrintData());
     wxPrinter printer(&data);
     if (!printer.Print(nullptr, printout.get(), true) || printout->Failed())
@@ -252,7 +249,9 @@ bool ReportPrinting::PrintDocument(const ReportSource& report)
 bool ReportPrinting::WriteDocumentPdf(const ReportSource& report, const std::string& pdfPath,
                                       const std::function<bool()>& stopRequested)
 {
-    ReportPrintout* printout = CreateReportPrintout(LoadReport(report));
+    const auto bytes = LoadReport(report);
+    ApplyPageSetup(*bytes);
+    ReportPrintout* printout = CreateReportPrintout(bytes);
     std::unique_ptr<ReportPrintout> owned(printout);
     printout->SetUnattended();
     const PdfOutcome outcome = WritePdf(*printout, *GetPrintData(), pdfPath, GetName(), stopRequested);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/html/htmprint.h>
@@ -29,8 +30,10 @@ public:
     // The template whose folder relative picture sources are read from first, and the charset it
     // declares; without it they are read from the working folder.
     void SetTemplate(const std::string& templatePath, const std::string& charset);
-    // Paper, orientation, fitting and repeated captions for every later preview, print and PDF;
-    // the system's default paper and portrait unless the setup names others.
+    // Paper, orientation, margins, fitting and repeated captions for every later preview, print
+    // and PDF, each report's @page rule deciding what the setup leaves undecided (WithPageRule);
+    // the system's default paper and portrait unless one of them names others. Without a setup
+    // the print data stay as they are.
     void SetPageSetup(const ReportPageSetup& setup);
 
     // What F5 and the refresh button of a later preview window run: it makes the report again
@@ -57,12 +60,16 @@ public:
 private:
     // report: the report's bytes after BoundReport, decoded whenever a printout is laid out.
     ReportPrintout* CreateReportPrintout(std::shared_ptr<const std::string> report);
+    // The page setup completed by the @page rule of report (bytes after BoundReport) as the print
+    // data and the page frame, before the report's printouts are made.
+    void ApplyPageSetup(const std::string& report);
     void CancelRunningJob();
     void RecordPageCount(int pages);
 
     class JobSetup;
     std::unique_ptr<JobSetup> m_jobSetup;
     PageFrame m_frame;
+    std::optional<ReportPageSetup> m_pageSetup;
     // Shared by every printout of the run, so that a picture is read and refused once.
     std::shared_ptr<PageImages> m_images;
     std::function<bool()> m_remake;

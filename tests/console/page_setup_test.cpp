@@ -1,8 +1,14 @@
 #include "print/page_setup.h"
 
+#include "style/style_sheet.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -116,6 +122,91 @@ TEST(PageSetup, MarginsMustLeaveTwentyMillimetresOfThePaper)
     {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(MarginsLeaveRoom(row.margins, row.width, row.height), row.room);
+    }
+}
+
+// The paper's width and height in millimetres as it is turned; the system's default taken as A4.
+std::pair<double, double> PaperMillimetres(Paper paper, bool landscape)
+{
+    const struct
+    {
+        Paper paper;
+        double width, height;
+    } papers[] = {{Paper::SystemDefault, 210, 297}, {Paper::A3, 297, 420},        {Paper::A4, 210, 297},
+                  {Paper::A5, 148, 210},            {Paper::B5, 176, 250},        {Paper::Letter, 215.9, 279.4},
+                  {Paper::Legal, 215.9, 355.6}};
+    for (const auto& known : papers)
+        if (known.paper == paper)
+            return landscape ? std::make_pair(known.height, known.width) : std::make_pair(known.width, known.height);
+    return {};
+}
+
+TEST(PageSetup, EachSettingsKeyWinsOverAtPageForItsPartAlone)
+{
+    const char* const kAtPage = "@page { size: A5 landscape; margin: 10mm 20mm }";
+    const struct
+    {
+        const char* name;
+        const char* css;
+        const char* paper;
+        const char* orientation;
+        const char* margins;
+        Paper expectedPaper;
+        bool expectedLandscape;
+        PageMargins expectedMargins;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"no @page, no key", "p { color: red }", "", "", "", Paper::SystemDefault, false, {}, {}},
+        {"no @page, every key", "", "A3", "Landscape", "5", Paper::A3, true, {5, 5, 5, 5}, {}},
+        {"@page decides every part", kAtPage, "", "", "", Paper::A5, true, {10, 20, 10, 20}, {}},
+        {"PaperSize decides the paper only", kAtPage, "A3", "", "", Paper::A3, true, {10, 20, 10, 20}, {}},
+        {"Orientation decides the orientation only", kAtPage, "", "Portrait", "", Paper::A5, false, {10, 20, 10, 20},
+         {}},
+        {"Margins decides the margins only", kAtPage, "", "", "5,6,7,8", Paper::A5, true, {5, 6, 7, 8}, {}},
+        {"every key decides", kAtPage, "Letter", "portrait", "12", Paper::Letter, false, {12, 12, 12, 12}, {}},
+        // Values that the keys do not know leave their parts as they would be without the key.
+        {"an unknown PaperSize leaves the paper to @page", kAtPage, "A0", "", "", Paper::A5, true, {10, 20, 10, 20},
+         {}},
+        {"an unknown Orientation leaves it to @page", kAtPage, "", "Sideways", "", Paper::A5, true, {10, 20, 10, 20},
+         {}},
+        {"@page sets the orientation alone", "@page { size: landscape }", "B5", "", "", Paper::B5, true, {}, {}},
+        {"@page without margins keeps the default", "@page { size: legal }", "", "", "", Paper::Legal, false, {}, {}},
+        {"@page margins in inches and points", "@page { margin: 1in 36pt }", "", "", "", Paper::SystemDefault, false,
+         {25.4, 12.7, 25.4, 12.7}, {}},
+        {"a refused Margins leaves the margins to @page", kAtPage, "", "", "10mm", Paper::A5, true, {10, 20, 10, 20},
+         {"Wrong value of Margins: 10mm (one number of millimetres, or four: top,right,bottom,left); the margins are "
+          "those of @page"}},
+        {"a refused Margins without @page margins", "@page { size: A4 }", "", "", "10,20", Paper::A4, false, {},
+         {"Wrong value of Margins: 10,20 (one number of millimetres, or four: top,right,bottom,left); the margins "
+          "are 25 mm"}},
+        {"Margins without room on @page's paper leave them to @page", kAtPage, "", "", "70", Paper::A5, true,
+         {10, 20, 10, 20},
+         {"The Margins 70 leave less than 20 mm of the 210 x 148 mm page; the margins are those of @page"}},
+        {"@page margins without room", "@page { margin: 140mm 10mm }", "", "", "", Paper::SystemDefault, false, {},
+         {"The @page margins 140,10,140,10 mm leave less than 20 mm of the 210 x 297 mm page; the margins are 25 mm"}},
+        // The room is measured on the paper as the keys turn it.
+        {"Orientation=Portrait makes room for @page's margins", "@page { size: A4 landscape; margin: 100mm 10mm }",
+         "", "Portrait", "", Paper::A4, false, {100, 10, 100, 10}, {}},
+        {"neither the Margins nor @page's leave room", "@page { margin: 4in }", "", "", "120", Paper::SystemDefault,
+         false, {},
+         {"The Margins 120 leave less than 20 mm of the 210 x 297 mm page; the margins are 25 mm",
+          "The @page margins 101.6,101.6,101.6,101.6 mm leave less than 20 mm of the 210 x 297 mm page; the margins are "
+          "25 mm"}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const TempWorkingFolder folder;
+        StyleSheet sheet;
+        ParseStyleSheet(row.css, sheet);
+        const ReportPageSetup setup =
+            WithPageRule(PageSetupFromSettings(row.paper, row.orientation, "1", "", row.margins), sheet.page);
+        EXPECT_EQ(setup.paper, row.expectedPaper);
+        EXPECT_EQ(setup.landscape, row.expectedLandscape);
+        EXPECT_TRUE(setup.fitToWidth);
+        const auto [width, height] = PaperMillimetres(setup.paper, setup.landscape);
+        EXPECT_EQ(UsableMargins(setup, width, height), row.expectedMargins);
+        ExpectLogEntries("error.log", row.logged);
     }
 }
 

@@ -198,6 +198,51 @@ TEST_F(PrinterDialogChoice, ADirectPrintPrintsExactlyThePagesAndCopiesChosen)
     }
 }
 
+// The paper that the preview shows and the printer dialog is opened with, the PDF of GTK's file
+// printer as the outside oracle: @page's where the settings leave it undecided.
+TEST_F(PrinterDialogChoice, TheReportsAtPageSetsThePaperOfThePreviewAndThePrinterDialog)
+{
+    const std::string report =
+        "<html><head><style>@page { size: A5 landscape; margin: 10mm }</style></head><body><p>Marker 1</p></body>"
+        "</html>";
+    const struct
+    {
+        const char* name;
+        ReportPageSetup setup;
+        wxPaperSize paper;
+        wxPrintOrientation orientation;
+        const char* printedSize;
+    } cases[] = {
+        {"no key", PageSetupFromSettings("", "", "", ""), wxPAPER_A5, wxLANDSCAPE, "595.276 x 419.528 pts"},
+        {"PaperSize decides the paper", PageSetupFromSettings("A4", "", "", ""), wxPAPER_A4, wxLANDSCAPE,
+         "841.89 x 595.276 pts"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TempWorkingFolder folder;
+        m_printing = CreatePrinting("Pages", "", "");
+        ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(report), row.setup));
+        wxPreviewFrame* frame = OpenPreview();
+        ASSERT_NE(frame, nullptr);
+        const wxPrintData& shown = frame->GetControlBar()->GetPrintPreview()->GetPrintDialogData().GetPrintData();
+        EXPECT_EQ(shown.GetPaperId(), row.paper);
+        EXPECT_EQ(shown.GetOrientation(), row.orientation);
+        frame->Close(true);
+        Pump([] { return OpenPreview() == nullptr; });
+
+        const std::string pdf = folder.path() + "/paper.pdf";
+        PrintToFile answer(pdf, {});
+        EXPECT_TRUE(OutputReport(m_printing, PrintMethod::Print, ReportSource::InMemory(report), row.setup));
+        m_printing.reset();
+        EXPECT_EQ(answer.dialogs, 1);
+        EXPECT_EQ(SheetsOnceWritten(pdf, 1), std::vector<int>{1});
+        // pdfinfo names A4 after the points, and landscape A5 not.
+        const std::string printedSize = PdfInfoField(pdf, "Page size");
+        EXPECT_EQ(printedSize.rfind(row.printedSize, 0), 0u) << printedSize;
+    }
+}
+
 TEST_F(PrinterDialogChoice, ThePreviewsPrintButtonPrintsExactlyThePagesChosen)
 {
     for (const ChoiceCase& row : {kChoices[1], kChoices[2], kChoices[3]})
