@@ -126,6 +126,19 @@ bool IsGridTag(const wxString& name)
     return name == L"TR" || name == L"TBODY" || name == L"THEAD" || name == L"TFOOT";
 }
 
+// The tags whose handlers set a font and nothing else.
+bool IsFontTag(const wxString& name)
+{
+    static const wchar_t* const tags[] = {L"B",    L"STRONG", L"I",   L"EM",  L"CITE", L"ADDRESS",
+                                          L"U",    L"TT",     L"CODE", L"KBD", L"SAMP"};
+    for (const wchar_t* tag : tags)
+    {
+        if (name == tag)
+            return true;
+    }
+    return false;
+}
+
 // The tags wxHtml lays out as blocks of their own.
 bool IsBlockTag(const wxString& name)
 {
@@ -233,6 +246,7 @@ wxFont* PageHtmlParser::CreateCurrentFont()
 void PageHtmlParser::SetStyleSheets(const std::vector<std::string>& sheets)
 {
     m_cascade = std::make_unique<StyleCascade>();
+    m_cascade->AddStyleSheet(kTagsOwnLook);
     for (const std::string& sheet : sheets)
         m_cascade->AddStyleSheet(sheet);
     m_hasSheets = !sheets.empty();
@@ -255,7 +269,10 @@ void PageHtmlParser::InitParser(const wxString& source)
     m_keptTopIndents.clear();
     m_rootsSeen = m_rootCount = 0;
     if (!m_cascade)
+    {
         m_cascade = std::make_unique<StyleCascade>();
+        m_cascade->AddStyleSheet(kTagsOwnLook);
+    }
     m_styled = m_hasSheets || MayHoldStyles(source);
 }
 
@@ -388,7 +405,27 @@ void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
     if (table)
         m_openTables.push_back(OpenTable{CreateCurrentFont(), GetActualColor(), style.borderCollapse.value_or(false), nullptr});
 
-    AddLibraryTag(tag);
+    wxString href;
+    if (name == L"A" && colourChanged && tag.GetParamAsString(L"HREF", &href))
+    {
+        // The link handler sets the link colour, then what the tag's own style attribute says.
+        SetTagParam(tag, L"STYLE", wxString::Format(L"color: #%02X%02X%02X", style.color->red, style.color->green,
+                                                    style.color->blue));
+    }
+    if (IsFontTag(name))
+    {
+        // The rules, the tags' own look among them, have set the font.
+        if (tag.HasEnding())
+            DoParsing(tag.GetBeginIter(), tag.GetEndIter1());
+    }
+    else if (name == L"TH" && style.fontWeight.value_or(700) < 600)
+    {
+        SetTagName(tag, L"TD");
+        AddLibraryTag(tag);
+        SetTagName(tag, L"TH");
+    }
+    else
+        AddLibraryTag(tag);
 
     if (cell)
         StyleTableCell(element, style);

@@ -174,8 +174,13 @@ struct TagParamValues
 {
     friend wxArrayString wxHtmlTag::*Reach(TagParamValues);
 };
+struct TagName
+{
+    friend wxString wxHtmlTag::*Reach(TagName);
+};
 template struct PrivateParams<wxArrayString wxHtmlTag::*, &wxHtmlTag::m_ParamNames, TagParamNames>;
 template struct PrivateParams<wxArrayString wxHtmlTag::*, &wxHtmlTag::m_ParamValues, TagParamValues>;
+template struct PrivateParams<wxString wxHtmlTag::*, &wxHtmlTag::m_Name, TagName>;
 
 }  // namespace
 
@@ -194,3 +199,14 @@ void SetTagParam(const wxHtmlTag& tag, const wxString& name, const wxString& val
     else
         values[at] = value;
 }
+
+void SetTagName(const wxHtmlTag& tag, const wxString& name)
+{
+    const_cast<wxHtmlTag&>(tag).*Reach(TagName{}) = name;
+}
+
+const char* const kTagsOwnLook = "b, strong, th { font-weight: bold }\n"
+                                 "i, em, cite, address { font-style: italic }\n"
+                                 "u { text-decoration: underline }\n"
+                                 "tt, code, kbd, samp { font-family: monospace }\n"
+                                 "th { text-align: center }\n";

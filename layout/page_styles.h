@@ -53,3 +53,12 @@ private:
 // Gives the tag (of the parser's own tree) the attribute name (upper-case) with value, in place
 // of the one it had: how a style reaches the handlers that read only attributes.
 void SetTagParam(const wxHtmlTag& tag, const wxString& name, const wxString& value);
+
+// Gives the tag of the parser's own tree another name (upper-case): how a <th> whose rules take
+// away its bold is laid out by the handler as a <td>.
+void SetTagName(const wxHtmlTag& tag, const wxString& name);
+
+// The look that wxHtml's handlers give the tags that only set a font, as rules that come before
+// the report's own: with the handler passed over, a report's rule on such a tag wins, as a
+// browser's own style sheet loses to the page's.
+extern const char* const kTagsOwnLook;

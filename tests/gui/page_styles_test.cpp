@@ -176,6 +176,15 @@ TEST(PageStyles, RulesLayOutAsTheAttributesTheyStandFor)
          L"<style>td.sum { color: #cc0000; font-weight: bold }</style>"
          L"<table><tr><td>итог</td><td class=sum>12.50</td></tr></table><p>после</p>",
          L"<table><tr><td>итог</td><td><font color=#CC0000><b>12.50</b></font></td></tr></table><p>после</p>"},
+        {"a rule wins over the tags' own look",
+         L"<style>b { font-weight: normal } em { font-style: normal } th { font-weight: normal; text-align: left }"
+         L"</style><p><b>не жирный</b> <em>прямой</em></p><table><tr><th>шапка</th></tr></table>",
+         L"<p><span>не жирный</span> <span>прямой</span></p><table><tr><td>шапка</td></tr></table>"},
+        {"the tags' own look where no rule asks otherwise",
+         L"<style>p { color: #000000 }</style><p><b>жирный</b> <i>курсив</i> <u>черта</u> <code>моно</code></p>"
+         L"<table><tr><th>шапка таблицы</th></tr><tr><td>ячейка под шапкой</td></tr></table>",
+         L"<p><b>жирный</b> <i>курсив</i> <u>черта</u> <code>моно</code></p>"
+         L"<table><tr><th>шапка таблицы</th></tr><tr><td>ячейка под шапкой</td></tr></table>"},
         {"a style attribute",
          L"<table><tr><td style=\"background-color: #ffff00; text-align: right; width: 200px\">x</td></tr></table>",
          L"<table><tr><td bgcolor=#FFFF00 align=right width=200>x</td></tr></table>"},
@@ -379,6 +388,23 @@ TEST(PageStyles, ACellsColourIsDrawnInTheCellAndNotAfterTheTable)
     }
     EXPECT_GT(blueAbove, 20) << "the cell's words in its colour";
     EXPECT_EQ(blueBelow, 0) << "the colour runs on after the table";
+}
+
+TEST(PageStyles, ALinksColourFromARuleWinsOverTheLinkColour)
+{
+    const wxImage page = DrawnPage(L"<html><head><style>a { color: #00c000 }</style></head>"
+                                   L"<body><p><a href=\"http://example.org/\">ССЫЛКА НА СТРАНИЦУ</a></p></body></html>");
+    int green = 0, blue = 0;
+    for (int y = 0; y < page.GetHeight(); ++y)
+    {
+        for (int x = 0; x < page.GetWidth(); ++x)
+        {
+            green += page.GetRed(x, y) < 60 && page.GetGreen(x, y) > 150 && page.GetBlue(x, y) < 60 ? 1 : 0;
+            blue += IsBlue(page, x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(green, 20);
+    EXPECT_EQ(blue, 0);
 }
 
 TEST(PageStyles, TheReportsRulesAndTheirOwnStyleThePageHeaderAndFooter)
