@@ -208,5 +208,6 @@ void SetTagName(const wxHtmlTag& tag, const wxString& name)
 const char* const kTagsOwnLook = "b, strong, th { font-weight: bold }\n"
                                  "i, em, cite, address { font-style: italic }\n"
                                  "u { text-decoration: underline }\n"
+                                 "s, strike, del { text-decoration: line-through }\n"
                                  "tt, code, kbd, samp { font-family: monospace }\n"
                                  "th { text-align: center }\n";
