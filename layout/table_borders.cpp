@@ -62,36 +62,61 @@ void SetLinePen(wxDC& dc, const BorderLine& line)
     dc.SetPen(pen);
 }
 
+// A line along a row or a column of the layout's pixels: y, or x, is its middle.
+struct Segment
+{
+    bool across;  // drawn left to right
+    int middle, from, to;
+    BorderLine line;
+};
+
 // The four sides of the box at left, top of width x height, each inside it, the upright ones
 // only where they cross the view.
-void DrawBox(wxDC& dc, int left, int top, int width, int height, const BoxBorders& sides, int viewTop, int viewBottom)
+void AddBox(std::vector<Segment>& segments, int left, int top, int width, int height, const BoxBorders& sides,
+            int viewTop, int viewBottom)
 {
     const int uprightTop = std::max(top, viewTop - 1), uprightBottom = std::min(top + height, viewBottom + 1);
     if (sides.top.Drawn() && top >= viewTop - sides.top.width && top < viewBottom)
-    {
-        SetLinePen(dc, sides.top);
-        const int y = top + sides.top.width / 2;
-        dc.DrawLine(left, y, left + width, y);
-    }
+        segments.push_back(Segment{true, top + sides.top.width / 2, left, left + width, sides.top});
     if (sides.bottom.Drawn() && top + height <= viewBottom + sides.bottom.width && top + height > viewTop)
-    {
-        SetLinePen(dc, sides.bottom);
-        const int y = top + height - sides.bottom.width + sides.bottom.width / 2;
-        dc.DrawLine(left, y, left + width, y);
-    }
+        segments.push_back(Segment{true, top + height - sides.bottom.width + sides.bottom.width / 2, left, left + width,
+                                   sides.bottom});
     if (uprightBottom <= uprightTop)
         return;
     if (sides.left.Drawn())
-    {
-        SetLinePen(dc, sides.left);
-        const int x = left + sides.left.width / 2;
-        dc.DrawLine(x, uprightTop, x, uprightBottom);
-    }
+        segments.push_back(Segment{false, left + sides.left.width / 2, uprightTop, uprightBottom, sides.left});
     if (sides.right.Drawn())
+        segments.push_back(
+            Segment{false, left + width - sides.right.width + sides.right.width / 2, uprightTop, uprightBottom, sides.right});
+}
+
+// The segments, those that continue each other in the same line joined: a page of a long table
+// draws its lines across the rows and down the columns once each, not once a cell.
+void DrawSegments(wxDC& dc, std::vector<Segment>& segments)
+{
+    std::sort(segments.begin(), segments.end(), [](const Segment& left, const Segment& right) {
+        if (left.across != right.across)
+            return left.across;
+        if (left.middle != right.middle)
+            return left.middle < right.middle;
+        return left.from < right.from;
+    });
+    const BorderLine* penLine = nullptr;
+    for (std::size_t i = 0; i < segments.size();)
     {
-        SetLinePen(dc, sides.right);
-        const int x = left + width - sides.right.width + sides.right.width / 2;
-        dc.DrawLine(x, uprightTop, x, uprightBottom);
+        Segment joined = segments[i++];
+        while (i < segments.size() && segments[i].across == joined.across && segments[i].middle == joined.middle &&
+               segments[i].line == joined.line && segments[i].from <= joined.to)
+            joined.to = std::max(joined.to, segments[i++].to);
+        if (!penLine || !(*penLine == joined.line))
+        {
+            SetLinePen(dc, joined.line);
+            penLine = &segments[i - 1].line;
+        }
+        if (joined.across)
+            dc.DrawLine(joined.from, joined.middle, joined.to, joined.middle);
+        else
+            dc.DrawLine(joined.middle, joined.from, joined.middle, joined.to);
     }
 }
 
@@ -201,12 +226,13 @@ void TableBordersCell::Draw(wxDC& dc, int x, int y, int viewTop, int viewBottom,
     if (m_table->GetWidth() != m_neighboursWidth || m_table->GetHeight() != m_neighboursHeight)
         FindNeighbours();
     const wxPen oldPen = dc.GetPen();
+    std::vector<Segment> segments;
     const int tableLeft = x + m_table->GetPosX(), tableTop = y + m_table->GetPosY();
     const int tableWidth = m_table->GetWidth(), tableHeight = m_table->GetHeight();
     if (m_collapse)
-        DrawBox(dc, tableLeft, tableTop, tableWidth, tableHeight, m_tableBorders, viewTop, viewBottom);
+        AddBox(segments, tableLeft, tableTop, tableWidth, tableHeight, m_tableBorders, viewTop, viewBottom);
     else
-        DrawBox(dc, tableLeft - m_tableBorders.left.width, tableTop - m_tableBorders.top.width,
+        AddBox(segments, tableLeft - m_tableBorders.left.width, tableTop - m_tableBorders.top.width,
                 tableWidth + m_tableBorders.left.width + m_tableBorders.right.width,
                 tableHeight + m_tableBorders.top.width + m_tableBorders.bottom.width, m_tableBorders, viewTop, viewBottom);
 
@@ -225,7 +251,7 @@ void TableBordersCell::Draw(wxDC& dc, int x, int y, int viewTop, int viewBottom,
         const BoxBorders& own = m_kinds[entry->borders];
         if (!m_collapse)
         {
-            DrawBox(dc, left, top, cell.GetWidth(), cell.GetHeight(), own, viewTop, viewBottom);
+            AddBox(segments, left, top, cell.GetWidth(), cell.GetHeight(), own, viewTop, viewBottom);
             continue;
         }
         BoxBorders drawn = own;
@@ -249,7 +275,8 @@ void TableBordersCell::Draw(wxDC& dc, int x, int y, int viewTop, int viewBottom,
             drawn.right = none;
         if (cell.GetPosY() + cell.GetHeight() >= tableHeight && Beats(m_tableBorders.bottom, drawn.bottom))
             drawn.bottom = none;
-        DrawBox(dc, left, top, cell.GetWidth(), cell.GetHeight(), drawn, viewTop, viewBottom);
+        AddBox(segments, left, top, cell.GetWidth(), cell.GetHeight(), drawn, viewTop, viewBottom);
     }
+    DrawSegments(dc, segments);
     dc.SetPen(oldPen);
 }
