@@ -31,7 +31,7 @@ most_differing=20
 mkdir -p "$work/pairs"
 : >"$work/pairs/later"
 pair_count=$(awk -v out="$work/pairs" '
-  /^#/ { next }
+  /^#( |$)/ { next }
   /^== later: / { later = 1; print substr($0, 11) >>(out "/later"); next }
   /^== / { later = 0; n++; part = "rules"; print substr($0, 4) >(out "/" n ".name"); next }
   later { next }
