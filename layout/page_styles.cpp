@@ -108,6 +108,38 @@ std::string Utf8Param(const wxString& source, const wxHtmlTag& tag, const wchar_
     return value.utf8_string();
 }
 
+bool IsRowGroup(const wxString& name)
+{
+    return name == L"TABLE" || name == L"TBODY" || name == L"THEAD" || name == L"TFOOT";
+}
+
+bool IsLooseCell(const wxHtmlTag& tag)
+{
+    return tag.GetName() == L"TD" || tag.GetName() == L"TH";
+}
+
+// The rows among the children of a table from tag on, each run of cells outside a row one.
+std::size_t CountRows(const wxHtmlTag* tag)
+{
+    std::size_t count = 0;
+    for (bool inRun = false; tag; tag = tag->GetNextSibling())
+    {
+        const bool loose = IsLooseCell(*tag);
+        count += loose && inRun ? 0 : 1;
+        inRun = loose;
+    }
+    return count;
+}
+
+// The cells of the run outside a row that first starts.
+std::size_t CountLooseRow(const wxHtmlTag* first)
+{
+    std::size_t count = 0;
+    for (; first && IsLooseCell(*first); first = first->GetNextSibling())
+        ++count;
+    return count;
+}
+
 std::size_t CountSiblingsFrom(const wxHtmlTag* tag)
 {
     std::size_t count = 0;
@@ -151,8 +183,28 @@ TagStyleElement::TagStyleElement(const wxString& source, const wxHtmlTag& tag, T
 {
     std::size_t& seen = parent ? parent->m_childrenSeen : rootsSeen;
     std::size_t& count = parent ? parent->m_childCount : rootCount;
+    const wxHtmlTag* const first = parent && tag.GetParent() ? tag.GetParent()->GetChildren() : &tag;
+    const bool grid = parent && IsRowGroup(parent->m_tag.GetName());
     if (seen == 0)
-        count = CountSiblingsFrom(parent && tag.GetParent() ? tag.GetParent()->GetChildren() : &tag);
+        count = grid ? CountRows(first) : CountSiblingsFrom(first);
+    if (grid && IsLooseCell(tag))
+    {
+        // Cells written straight into a table, as a block writes its captions, make a row of
+        // their own, as a browser reads them: the row is one child of the table, and the cells
+        // are the children of that row.
+        if (!parent->m_inLooseRow)
+        {
+            parent->m_inLooseRow = true;
+            parent->m_looseSeen = 0;
+            parent->m_looseCount = CountLooseRow(&tag);
+            ++seen;
+        }
+        m_index = parent->m_looseSeen++;
+        m_count = std::max(parent->m_looseCount, parent->m_looseSeen);
+        return;
+    }
+    if (parent)
+        parent->m_inLooseRow = false;
     m_index = seen++;
     m_count = std::max(count, seen);
 }

@@ -48,6 +48,8 @@ private:
     std::size_t m_index = 0, m_count = 1;
     std::size_t m_childrenSeen = 0;
     std::size_t m_childCount = 0;  // counted at the first child
+    bool m_inLooseRow = false;     // its last child is a cell outside a row
+    std::size_t m_looseSeen = 0, m_looseCount = 0;
 };
 
 // Gives the tag (of the parser's own tree) the attribute name (upper-case) with value, in place

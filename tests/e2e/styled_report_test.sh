@@ -22,9 +22,12 @@ trap 'stop_xvfb; rm -rf "$work"' EXIT
 # Pixels of two pictures of a page that differ by more than 10% in a channel. Both reports of
 # every pair, laid out alike, measured 0 in the PDF at 100 dpi and in the preview at 70%; any one
 # property left out of a styled part made 189 and more in the PDF, 82 and more in the preview
-# (italics on three digits).
+# (italics on three digits). A cell coloured by bgcolor has its words drawn one by one on a solid
+# background, a cell coloured by a rule in runs of words, where a glyph may stand a pixel apart:
+# 86 pixels on the first page in the PDF.
 fuzz=10%
-most_differing=20
+most_differing_pdf=120
+most_differing_preview=20
 
 # The pairs' parts as files $work/pairs/N.{name,rules,styled,attributes}, N from 1, and the names
 # of the pairs marked for later, one a line, in $work/pairs/later.
@@ -77,7 +80,9 @@ same_pictures() {
   local page count
   for page in $(seq "$1"); do
     count=$(differing "$dir/styled-$2-$page.png" "$dir/attributes-$2-$page.png")
-    if ! [ "$count" -le "$most_differing" ] 2>/dev/null; then
+    local most=$most_differing_preview
+    [ "$2" = pdf ] && most=$most_differing_pdf
+    if ! [ "$count" -le "$most" ] 2>/dev/null; then
       why="page $page: $count pixels differ"
       if [ -n "$artifacts" ]; then
         mkdir -p "$artifacts"
