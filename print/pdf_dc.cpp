@@ -144,6 +144,7 @@ protected:
         }
         lines->segments.push_back(
             Segment{LogicalToDeviceX(x1), LogicalToDeviceY(y1), LogicalToDeviceX(x2), LogicalToDeviceY(y2)});
+        m_inkAreas.push_back(line);
         CalcBoundingBox(x1, y1, x2, y2);
     }
 
@@ -314,10 +315,44 @@ protected:
         Flush();
         wxGtkPrinterDCImpl::DoDrawPolyPolygon(n, count, points, xoffset, yoffset, fillStyle);
     }
+    // A filled rectangle without an outline, as the backgrounds of cells are, waits with the text
+    // and lines unless it lies over some of them: a striped row's cells are then one rectangle,
+    // and the words of a row one run, where every cell's background had ended the run (a 50,000-row
+    // table with every other row coloured drew 125,000 fills, each flushing the words before it).
     void DoDrawRectangle(wxCoord x, wxCoord y, wxCoord width, wxCoord height) override
     {
-        Flush();
-        wxGtkPrinterDCImpl::DoDrawRectangle(x, y, width, height);
+        const bool plainFill = m_brush.IsOk() && m_brush.GetStyle() == wxBRUSHSTYLE_SOLID &&
+                               (!m_pen.IsOk() || m_pen.IsTransparent()) && m_logicalFunction == wxCOPY &&
+                               width > 0 && height > 0;
+        if (!plainFill)
+        {
+            Flush();
+            wxGtkPrinterDCImpl::DoDrawRectangle(x, y, width, height);
+            return;
+        }
+        const wxRect area(x, y, width, height);
+        for (const wxRect& ink : m_inkAreas)
+        {
+            if (ink.Intersects(area))
+            {
+                Flush();
+                break;
+            }
+        }
+        const wxColour colour = m_brush.GetColour();
+        const double left = LogicalToDeviceX(x), top = LogicalToDeviceY(y);
+        const double right = LogicalToDeviceX(x + width), bottom = LogicalToDeviceY(y + height);
+        if (m_fills.empty() || m_fills.back().colour != colour)
+            m_fills.push_back(PendingFills{colour, {}});
+        std::vector<DeviceArea>& areas = m_fills.back().areas;
+        DeviceArea* last = areas.empty() ? nullptr : &areas.back();
+        if (last && last->top == top && last->bottom == bottom && last->right == left)
+            last->right = right;
+        else if (last && last->left == left && last->right == right && last->bottom == top)
+            last->bottom = bottom;
+        else
+            areas.push_back(DeviceArea{left, top, right, bottom});
+        CalcBoundingBox(x, y, x + width, y + height);
     }
     void DoDrawRoundedRectangle(wxCoord x, wxCoord y, wxCoord width, wxCoord height, double radius) override
     {
@@ -744,6 +779,7 @@ private:
             pending->glyphs.push_back(cairo_glyph_t{glyph.index, originX + double(glyph.x) / PANGO_SCALE,
                                                     originY + double(glyph.y) / PANGO_SCALE});
         }
+        m_inkAreas.push_back(text);
         CalcBoundingBox(wxPoint(x, y), wxSize(word.width, word.height));
         return true;
     }
@@ -766,6 +802,23 @@ private:
     void Flush() override
     {
         cairo_t* cairo = Cairo();
+        m_inkAreas.clear();
+        if (!m_fills.empty())
+        {
+            // The base class sets cairo's colour only when it differs from the one it set last.
+            cairo_save(cairo);
+            for (const PendingFills& fills : m_fills)
+            {
+                cairo_new_path(cairo);
+                for (const DeviceArea& area : fills.areas)
+                    cairo_rectangle(cairo, area.left, area.top, area.right - area.left, area.bottom - area.top);
+                cairo_set_source_rgba(cairo, fills.colour.Red() / 255.0, fills.colour.Green() / 255.0,
+                                      fills.colour.Blue() / 255.0, fills.colour.Alpha() / 255.0);
+                cairo_fill(cairo);
+            }
+            cairo_restore(cairo);
+            m_fills.clear();
+        }
         if (!m_lines.empty())
         {
             const wxPen current = m_pen;
@@ -834,6 +887,19 @@ private:
     StyledWord m_probe{kNoStyle, {}};
     std::vector<PlacedGlyph> m_glyphScratch;
     std::vector<PenLines> m_lines;
+    // Rectangles waiting to be filled, drawn before the text and lines that wait with them, and
+    // where those lie (logical units): a rectangle over one of them is drawn in its turn.
+    struct DeviceArea
+    {
+        double left, top, right, bottom;
+    };
+    struct PendingFills
+    {
+        wxColour colour;
+        std::vector<DeviceArea> areas;
+    };
+    std::vector<PendingFills> m_fills;
+    std::vector<wxRect> m_inkAreas;
     std::vector<PendingGlyphs> m_glyphs;
     std::size_t m_lastPending = 0;
     std::vector<TextLine> m_textLines;

@@ -242,13 +242,28 @@ std::string Report()
     return html + "</table><p>End of the report.</p></body></html>";
 }
 
-TEST(PdfPrinterDC, DrawsThePagesOfGtksOwnPrinterDC)
+// The same table styled by rules: zebra rows and a header row coloured on their cells, collapsed
+// borders drawn over them, and a box with a background over the text of a paragraph.
+std::string StyledReport()
+{
+    std::string html = "<html><head><style>table { border-collapse: collapse; width: 100% }"
+                       " td, th { border: 1px solid #404040; padding: 2px 4px }"
+                       " tr:nth-child(even) { background-color: #e0ffe0 } th { background-color: #c0c0c0 }"
+                       " td.num { text-align: right } p.box { background-color: #ffe0e0 }</style></head><body>"
+                       "<p class=box>A paragraph on a background of its own</p>"
+                       "<table><tr><th>No.</th><th>Item</th><th>Price</th></tr>";
+    for (int row = 1; row <= 150; ++row)
+        html += "<tr><td class=num>" + std::to_string(row) + "</td><td>Bolt <b>M" + std::to_string(row % 12 + 4) +
+                "</b> <i>zinc</i></td><td class=num>" + std::to_string(row * 7 % 100) + ".50</td></tr>";
+    return html + "</table><p>End of the report.</p></body></html>";
+}
+
+void ExpectThePagesOfGtksOwnPrinterDC(const std::string& report)
 {
     TempWorkingFolder folder;
     PageFrame frame;
     frame.header = L"<b>Page @PAGENUM@ of @PAGESCNT@</b>";
     frame.footer = L"<i>Stock report</i> <font color=#0000c0>footer</font>";
-    const std::string report = Report();
     const auto printout = [&] {
         auto made = std::make_unique<ReportPrintout>(
             L"Printing", L"Report", frame, [&] { return DecodeReport(report); }, std::make_shared<PageImages>(),
@@ -282,6 +297,69 @@ TEST(PdfPrinterDC, DrawsThePagesOfGtksOwnPrinterDC)
         ASSERT_EQ(drawn.height, expected.height);
         EXPECT_LT(InkDifference(drawn, expected), 0.0005);
         EXPECT_LT(AreaDifference(drawn, expected), 0.005);
+    }
+}
+
+// A word, a filled rectangle drawn over it, and a word after the rectangle, at the PDF's
+// device pixels.
+class WordUnderFillPrintout : public wxPrintout
+{
+public:
+    bool HasPage(int page) override { return page == 1; }
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override
+    {
+        *minPage = *pageFrom = 1;
+        *maxPage = *pageTo = 1;
+    }
+    bool OnPrintPage(int) override
+    {
+        wxDC* dc = GetDC();
+        dc->SetFont(wxFontInfo(40).Family(wxFONTFAMILY_SWISS));
+        dc->SetTextForeground(*wxBLACK);
+        dc->DrawText("HIDDEN WORDS", 150, 150);
+        dc->SetPen(*wxTRANSPARENT_PEN);
+        dc->SetBrush(wxBrush(wxColour(255, 0, 0)));
+        dc->DrawRectangle(60, 60, 1500, 600);
+        dc->DrawText("SHOWN WORDS", 150, 1000);
+        return true;
+    }
+};
+
+TEST(PdfPrinterDC, AFillOverWordsDrawnBeforeItCoversThem)
+{
+    TempWorkingFolder folder;
+    WordUnderFillPrintout printout;
+    wxPrintData paper;
+    paper.SetPaperId(wxPAPER_A4);
+    const std::string pdf = folder.path() + "/fill.pdf";
+    ASSERT_EQ(WritePdf(printout, paper, pdf, L"Fill", {}), PdfOutcome::Written);
+    const std::vector<Page> pages = Pages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    // At 100 dpi the rectangle is x 20 to 520, y 20 to 220; the words below it from y 333 on.
+    int darkInFill = 0, darkBelow = 0;
+    for (int y = 0; y < pages[0].height && y < 600; ++y)
+    {
+        for (int x = 0; x < pages[0].width && x < 600; ++x)
+        {
+            const bool dark = pages[0].Grey(x, y) < 60;
+            darkInFill += dark && y >= 25 && y < 215 && x >= 25 && x < 515 ? 1 : 0;
+            darkBelow += dark && y >= 300 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(darkInFill, 0);
+    EXPECT_GT(darkBelow, 100);
+}
+
+TEST(PdfPrinterDC, DrawsThePagesOfGtksOwnPrinterDC)
+{
+    {
+        SCOPED_TRACE("attributes");
+        ExpectThePagesOfGtksOwnPrinterDC(Report());
+    }
+    {
+        // The backgrounds of cells wait with the words and lines, and are drawn before them.
+        SCOPED_TRACE("style sheet");
+        ExpectThePagesOfGtksOwnPrinterDC(StyledReport());
     }
 }
 
