@@ -129,6 +129,9 @@ bool IsGridTag(const wxString& name)
 // The tags whose handlers set a font and nothing else.
 bool IsFontTag(const wxString& name)
 {
+    // Asked for every tag of a styled report, most of them cells and rows.
+    if (name.length() == 2 && name[0] == 'T')
+        return name[1] == 'T';
     static const wchar_t* const tags[] = {L"B",    L"STRONG", L"I",   L"EM",  L"CITE", L"ADDRESS",
                                           L"U",    L"TT",     L"CODE", L"KBD", L"SAMP"};
     for (const wchar_t* tag : tags)
@@ -333,8 +336,8 @@ void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
     // A block with margins or kept whole gets a container of its own around it.
     wxHtmlContainerCell* block = nullptr;
     const double pixelScale = GetPixelScale();
-    if (IsBlockTag(name) &&
-        (style.marginTop || style.marginBottom || (style.pageBreakInsideAvoid.value_or(false) && !LibraryBreaksDiv(tag))))
+    if ((style.marginTop || style.marginBottom || (style.pageBreakInsideAvoid.value_or(false) && !LibraryBreaksDiv(tag))) &&
+        IsBlockTag(name))
     {
         CloseContainer();
         block = OpenContainer();

@@ -144,7 +144,7 @@ protected:
         }
         lines->segments.push_back(
             Segment{LogicalToDeviceX(x1), LogicalToDeviceY(y1), LogicalToDeviceX(x2), LogicalToDeviceY(y2)});
-        m_inkAreas.push_back(line);
+        AddInk(line);
         CalcBoundingBox(x1, y1, x2, y2);
     }
 
@@ -331,14 +331,8 @@ protected:
             return;
         }
         const wxRect area(x, y, width, height);
-        for (const wxRect& ink : m_inkAreas)
-        {
-            if (ink.Intersects(area))
-            {
-                Flush();
-                break;
-            }
-        }
+        if (LiesOverInk(area))
+            Flush();
         const wxColour colour = m_brush.GetColour();
         const double left = LogicalToDeviceX(x), top = LogicalToDeviceY(y);
         const double right = LogicalToDeviceX(x + width), bottom = LogicalToDeviceY(y + height);
@@ -779,7 +773,7 @@ private:
             pending->glyphs.push_back(cairo_glyph_t{glyph.index, originX + double(glyph.x) / PANGO_SCALE,
                                                     originY + double(glyph.y) / PANGO_SCALE});
         }
-        m_inkAreas.push_back(text);
+        AddInk(text);
         CalcBoundingBox(wxPoint(x, y), wxSize(word.width, word.height));
         return true;
     }
@@ -802,7 +796,7 @@ private:
     void Flush() override
     {
         cairo_t* cairo = Cairo();
-        m_inkAreas.clear();
+        m_inkBands.clear();
         if (!m_fills.empty())
         {
             // The base class sets cairo's colour only when it differs from the one it set last.
@@ -899,7 +893,34 @@ private:
         std::vector<DeviceArea> areas;
     };
     std::vector<PendingFills> m_fills;
-    std::vector<wxRect> m_inkAreas;
+    // The areas of the waiting text and lines by the bands of kInkBand logical units they cross,
+    // so that a rectangle is tested against those beside it only.
+    static constexpr int kInkBand = 128;
+    std::unordered_map<int, std::vector<wxRect>> m_inkBands;
+
+    static int InkBand(int y) { return y >= 0 ? y / kInkBand : -((kInkBand - 1 - y) / kInkBand); }
+
+    void AddInk(const wxRect& area)
+    {
+        for (int band = InkBand(area.GetTop()); band <= InkBand(area.GetBottom()); ++band)
+            m_inkBands[band].push_back(area);
+    }
+
+    bool LiesOverInk(const wxRect& area) const
+    {
+        for (int band = InkBand(area.GetTop()); band <= InkBand(area.GetBottom()); ++band)
+        {
+            const auto found = m_inkBands.find(band);
+            if (found == m_inkBands.end())
+                continue;
+            for (const wxRect& ink : found->second)
+            {
+                if (ink.Intersects(area))
+                    return true;
+            }
+        }
+        return false;
+    }
     std::vector<PendingGlyphs> m_glyphs;
     std::size_t m_lastPending = 0;
     std::vector<TextLine> m_textLines;
