@@ -269,6 +269,7 @@ void PageHtmlParser::InitParser(const wxString& source)
     wxHtmlWinParser::InitParser(source);
     m_openElements.clear();
     m_openTables.clear();
+    m_stateChanges = 0;
     m_keptTopIndents.clear();
     m_rootsSeen = m_rootCount = 0;
     if (!m_cascade)
@@ -396,6 +397,8 @@ void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
             SetFontFace(wxString::FromUTF8(family));
         fontChanged = true;
     }
+    if (fontChanged || colourChanged)
+        ++m_stateChanges;
     // Inside a table, what precedes a cell's handler lands after the table: a cell draws its
     // font and colour inside itself (StyleTableCell).
     const bool drawsHere = !cell && !inGrid;
@@ -406,7 +409,8 @@ void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
     else if (fontChanged)
         CreateCurrentFont();  // the font the cell's words are measured in
     if (table)
-        m_openTables.push_back(OpenTable{CreateCurrentFont(), GetActualColor(), style.borderCollapse.value_or(false), nullptr});
+        m_openTables.push_back(
+            OpenTable{CreateCurrentFont(), GetActualColor(), style.borderCollapse.value_or(false), m_stateChanges, nullptr});
 
     wxString href;
     if (name == L"A" && colourChanged && tag.GetParamAsString(L"HREF", &href))
@@ -458,6 +462,8 @@ void PageHtmlParser::AddStyledTag(const wxHtmlTag& tag)
         if (drawsHere)
             GetContainer()->InsertCell(new wxHtmlColourCell(oldColour));
     }
+    if (fontChanged || colourChanged)
+        --m_stateChanges;
     if (block)
     {
         SetContainer(block);
@@ -519,8 +525,9 @@ void PageHtmlParser::StyleTableCell(const TagStyleElement& element, const Comput
     if (background && !background->transparent)
         box->SetBackgroundColour(wxColour(background->red, background->green, background->blue));
 
-    wxFont* const font = CreateCurrentFont();
-    const wxColour colour = GetActualColor();
+    // Only a row's or the cell's own rule changes the font or colour from the table's.
+    wxFont* const font = m_stateChanges != table.stateChanges ? CreateCurrentFont() : table.font;
+    const wxColour colour = m_stateChanges != table.stateChanges ? GetActualColor() : table.colour;
     if (font != table.font || colour != table.colour)
     {
         InsertFirst(*box, new wxHtmlFontCell(font));

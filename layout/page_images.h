@@ -89,9 +89,11 @@ private:
         wxFont* font;
         wxColour colour;
         bool collapse;
+        int stateChanges;  // m_stateChanges where the table starts
         std::unique_ptr<TableBordersCell> borders;
     };
     std::vector<OpenTable> m_openTables;
+    int m_stateChanges = 0;  // the open elements whose rules changed the font or colour
     std::vector<std::pair<wxHtmlContainerCell*, int>> m_keptTopIndents;
     bool m_strikethrough = false;
     // wxHtml's own fonts, made once each, and their copies with the line through; the copy keeps
