@@ -797,6 +797,7 @@ private:
     {
         cairo_t* cairo = Cairo();
         m_inkBands.clear();
+        m_tallInk.clear();
         if (!m_fills.empty())
         {
             // The base class sets cairo's colour only when it differs from the one it set last.
@@ -896,18 +897,37 @@ private:
     // The areas of the waiting text and lines by the bands of kInkBand logical units they cross,
     // so that a rectangle is tested against those beside it only.
     static constexpr int kInkBand = 128;
+    static constexpr int kMostInkBands = 16;
     std::unordered_map<int, std::vector<wxRect>> m_inkBands;
+    std::vector<wxRect> m_tallInk;  // across more bands than kMostInkBands
 
     static int InkBand(int y) { return y >= 0 ? y / kInkBand : -((kInkBand - 1 - y) / kInkBand); }
 
-    void AddInk(const wxRect& area)
+    // What lies outside the clip is not drawn; a table's frame is drawn the table's height.
+    void AddInk(wxRect area)
     {
-        for (int band = InkBand(area.GetTop()); band <= InkBand(area.GetBottom()); ++band)
+        wxRect clip;
+        if (DoGetClippingRect(clip))
+            area.Intersect(clip);
+        if (area.IsEmpty())
+            return;
+        const int first = InkBand(area.GetTop()), last = InkBand(area.GetBottom());
+        if (last - first > kMostInkBands)
+        {
+            m_tallInk.push_back(area);
+            return;
+        }
+        for (int band = first; band <= last; ++band)
             m_inkBands[band].push_back(area);
     }
 
     bool LiesOverInk(const wxRect& area) const
     {
+        for (const wxRect& ink : m_tallInk)
+        {
+            if (ink.Intersects(area))
+                return true;
+        }
         for (int band = InkBand(area.GetTop()); band <= InkBand(area.GetBottom()); ++band)
         {
             const auto found = m_inkBands.find(band);
