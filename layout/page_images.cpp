@@ -280,8 +280,45 @@ void PageHtmlParser::InitParser(const wxString& source)
     m_styled = m_hasSheets || MayHoldStyles(source);
 }
 
+namespace {
+
+bool IsTableStructure(const wxString& name)
+{
+    return name == L"TABLE" || name == L"TR" || name == L"TD" || name == L"TH" || name == L"TBODY" ||
+           name == L"THEAD" || name == L"TFOOT" || name == L"CAPTION";
+}
+
+// Whether the tag is a block that stands in a table outside any of its cells, as a <div> between
+// <table> and <tr> does: the handlers of blocks close the container that the table handler keeps
+// open for the table, and closing past the document's root crashed wxHtml.
+bool StraysInTable(const wxHtmlTag& tag)
+{
+    const wxString& own = tag.GetName();
+    if (IsTableStructure(own) ||
+        !(IsBlockTag(own) || own == L"LI" || own == L"DT" || own == L"DD" || own == L"HR" || own == L"MAP"))
+        return false;
+    for (const wxHtmlTag* parent = tag.GetParent(); parent; parent = parent->GetParent())
+    {
+        const wxString& name = parent->GetName();
+        if (name == L"TD" || name == L"TH")
+            return false;
+        if (name == L"TABLE" || name == L"TR" || name == L"TBODY" || name == L"THEAD" || name == L"TFOOT")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void PageHtmlParser::AddTag(const wxHtmlTag& tag)
 {
+    // A block astray in a table is read as its content alone.
+    if (StraysInTable(tag))
+    {
+        if (tag.HasEnding())
+            DoParsing(tag.GetBeginIter(), tag.GetEndIter1());
+        return;
+    }
     if (m_styled)
         AddStyledTag(tag);
     else
