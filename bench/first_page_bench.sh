@@ -58,43 +58,12 @@ isolated+=(HOME="$home")
 
 # preview CONTENDER ROWS: one preview run in a folder of its own, its report left as $tmp/report-ROWS.html.
 preview() {
-  local name=$1 n=$2 run=$tmp/run started drawn ended status=0 pid='' w='' report
-  rm -rf "$run"
-  mkdir -p "$run/temp"
-  cp "$sources"/* "$run/"
-  started=${EPOCHREALTIME/[^0-9]/}
-  # "localhost" goes through Connector/C's default socket, set here to the private one.
-  (cd "$run" && exec "${isolated[@]}" TMPDIR="$run" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
-    /usr/bin/time -f '%M' -o "$run/peak" timeout 600 "${program[$name]}" -s localhost -u root -d bench \
-    -f "method0-$n.ini" >"$run/stdout" 2>"$run/stderr") &
-  timer=$!
-  while [ -z "$pid" ] && kill -0 "$timer" 2>/dev/null; do
-    pid=$(pgrep -f -n "method0-$n.ini" 2>/dev/null | while read -r p; do
-      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = reportprint ] && echo "$p"; done || true)
-  done
-  if [ -n "$pid" ] && w=$(window_named "$pid" "$caption$title_suffix" 600) && "$tmp/page_shown" "$w" "$pid" 600; then
-    drawn=${EPOCHREALTIME/[^0-9]/}
-    # A key pressed while the progress window goes away can be lost with the focus it had.
-    for _ in $(seq 50); do
-      press_key "$w" Escape 2>/dev/null || break
-      for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null && sleep 0.01 || break 2; done
-    done
-  else
-    broken[$name $n]="no page shown: $(tail -n 2 "$run/stderr" 2>/dev/null | tr '\n' ' ')"
-    pkill -P "$timer" 2>/dev/null || true
-  fi
-  wait "$timer" || status=$?
-  ended=${EPOCHREALTIME/[^0-9]/}
-  timer=
-  [ -z "${broken[$name $n]:-}" ] || return 0
-  if [ "$status" != 0 ]; then
-    broken[$name $n]="exit status $status: $(tail -n 2 "$run/stderr" | tr '\n' ' ')"
-    return 0
-  fi
-  record "$name" "$n" "$(seconds_between "$started" "$drawn")"
-  record "$name exit" "$n" "$(seconds_between "$started" "$ended")"
-  record "$name peak" "$n" "$(tail -n 1 "$run/peak")"
-  report=$(find "$run/temp" -maxdepth 1 -name '*.html' | head -n 1)
+  local name=$1 n=$2 report
+  preview_first_page "$name" "method0-$n.ini" "$name $n" || return 0
+  record "$name" "$n" "$(seconds_between "$preview_started" "$preview_drawn")"
+  record "$name exit" "$n" "$(seconds_between "$preview_started" "$preview_ended")"
+  record "$name peak" "$n" "$(tail -n 1 "$tmp/run/peak")"
+  report=$(find "$tmp/run/temp" -maxdepth 1 -name '*.html' | head -n 1)
   [ -n "$report" ] && mv "$report" "$tmp/report-$n.html"
 }
 

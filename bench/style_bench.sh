@@ -141,42 +141,13 @@ pdf_run() {
   [ -n "${figures[$name $look zebra $n]:-}" ] || record "$name $look zebra" "$n" "$(zebra_pixels "$tmp/out.pdf")"
 }
 
-# preview CONTENDER LOOK ROWS: start -> first page drawn on screen -> Escape -> exit, in a folder
-# of its own; the peak memory is that of the whole run.
+# preview CONTENDER LOOK ROWS: start -> first page drawn on screen -> Escape -> exit; the peak
+# memory is that of the whole run.
 preview() {
-  local name=$1 look=$2 n=$3 run=$tmp/run started drawn status=0 pid='' w=''
-  rm -rf "$run"
-  mkdir -p "$run/temp"
-  cp "$sources"/* "$run/"
-  started=${EPOCHREALTIME/[^0-9]/}
-  (cd "$run" && exec "${isolated[@]}" TMPDIR="$run" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
-    /usr/bin/time -f '%M' -o "$run/peak" timeout 600 "${program[$name]}" -s localhost -u root -d bench \
-    -f "$look-$n.ini" >"$run/stdout" 2>"$run/stderr") &
-  timer=$!
-  while [ -z "$pid" ] && kill -0 "$timer" 2>/dev/null; do
-    pid=$(pgrep -f -n "$look-$n.ini" 2>/dev/null | while read -r p; do
-      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = reportprint ] && echo "$p"; done || true)
-  done
-  if [ -n "$pid" ] && w=$(window_named "$pid" "$caption$title_suffix" 600) && "$tmp/page_shown" "$w" "$pid" 600; then
-    drawn=${EPOCHREALTIME/[^0-9]/}
-    # A key pressed while the progress window goes away can be lost with the focus it had.
-    for _ in $(seq 50); do
-      press_key "$w" Escape 2>/dev/null || break
-      for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null && sleep 0.01 || break 2; done
-    done
-  else
-    broken[$name $look preview $n]="no page shown: $(tail -n 2 "$run/stderr" 2>/dev/null | tr '\n' ' ')"
-    pkill -P "$timer" 2>/dev/null || true
-  fi
-  wait "$timer" || status=$?
-  timer=
-  [ -z "${broken[$name $look preview $n]:-}" ] || return 0
-  if [ "$status" != 0 ]; then
-    broken[$name $look preview $n]="exit status $status: $(tail -n 2 "$run/stderr" | tr '\n' ' ')"
-    return 0
-  fi
-  record "$name $look preview" "$n" "$(seconds_between "$started" "$drawn")"
-  record "$name $look preview peak" "$n" "$(tail -n 1 "$run/peak")"
+  local name=$1 look=$2 n=$3
+  preview_first_page "$name" "$look-$n.ini" "$name $look preview $n" || return 0
+  record "$name $look preview" "$n" "$(seconds_between "$preview_started" "$preview_drawn")"
+  record "$name $look preview peak" "$n" "$(tail -n 1 "$tmp/run/peak")"
 }
 
 for round in $(seq "$rounds"); do

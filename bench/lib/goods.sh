@@ -109,3 +109,45 @@ exit_if_broken() {
   for key in "${!broken[@]}"; do echo "ERROR: $key rows: ${broken[$key]}" >&2; done
   exit 1
 }
+
+# preview_first_page CONTENDER INI KEY: one preview run of INI in a folder of its own ($tmp/run,
+# from the files of $sources): start -> the first page drawn on screen (bench/page_shown.c, built
+# as $tmp/page_shown) -> Escape -> exit. Sets preview_started, preview_drawn and preview_ended
+# (microseconds) and leaves the run's peak memory in $tmp/run/peak; on failure it says what went
+# wrong in broken[KEY] and returns 1.
+preview_first_page() {
+  local name=$1 ini=$2 key=$3 run=$tmp/run status=0 pid='' w=''
+  rm -rf "$run"
+  mkdir -p "$run/temp"
+  cp "$sources"/* "$run/"
+  preview_started=${EPOCHREALTIME/[^0-9]/}
+  preview_drawn=
+  # "localhost" goes through Connector/C's default socket, set here to the private one.
+  (cd "$run" && exec "${isolated[@]}" TMPDIR="$run" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
+    /usr/bin/time -f '%M' -o "$run/peak" timeout 600 "${program[$name]}" -s localhost -u root -d bench \
+    -f "$ini" >"$run/stdout" 2>"$run/stderr") &
+  timer=$!
+  while [ -z "$pid" ] && kill -0 "$timer" 2>/dev/null; do
+    pid=$(pgrep -f -n "$ini" 2>/dev/null | while read -r p; do
+      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = reportprint ] && echo "$p"; done || true)
+  done
+  if [ -n "$pid" ] && w=$(window_named "$pid" "$caption$title_suffix" 600) && "$tmp/page_shown" "$w" "$pid" 600; then
+    preview_drawn=${EPOCHREALTIME/[^0-9]/}
+    # A key pressed while the progress window goes away can be lost with the focus it had.
+    for _ in $(seq 50); do
+      press_key "$w" Escape 2>/dev/null || break
+      for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null && sleep 0.01 || break 2; done
+    done
+  else
+    broken[$key]="no page shown: $(tail -n 2 "$run/stderr" 2>/dev/null | tr '\n' ' ')"
+    pkill -P "$timer" 2>/dev/null || true
+  fi
+  wait "$timer" || status=$?
+  preview_ended=${EPOCHREALTIME/[^0-9]/}
+  timer=
+  [ -z "${broken[$key]:-}" ] || return 1
+  if [ "$status" != 0 ]; then
+    broken[$key]="exit status $status: $(tail -n 2 "$run/stderr" | tr '\n' ' ')"
+    return 1
+  fi
+}
