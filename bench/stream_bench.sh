@@ -19,7 +19,9 @@
 #   STREAM_BENCH_TIMEOUT: seconds a run may take (1200);
 #   STREAM_BENCH_MEMORY_CAP_MIB: the memory ceiling of a run (half the machine's memory);
 #   REPORTPRINT_BENCH_BUILD: the build folder (build-bench when not set).
-set -euo pipefail
+set -Eeuo pipefail
+# A step of the script itself that fails ends it with a line that says which.
+trap 'echo "ERROR: bench/stream_bench.sh line $LINENO: $BASH_COMMAND: status $?" >&2' ERR
 rounds=${1:-1}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [ROUNDS]" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -121,8 +123,9 @@ log_lines() {
   cut -c 27- "$1/error.log" | head -n 4 | paste -s -d '|' | sed 's/|/ | /g' | cut -c 1-400
 }
 
-# session_rss SESSION: the KiB of resident memory of every process of the session.
-session_rss() { ps -o rss= -s "$1" 2>/dev/null | awk '{kib += $1} END {print kib + 0}'; }
+# session_rss SESSION: the KiB of resident memory of every process of the session, none when it
+# has gone (ps then fails, and a run can end between two looks at it).
+session_rss() { { ps -o rss= -s "$1" 2>/dev/null || true; } | awk '{kib += $1} END {print kib + 0}'; }
 
 # capped_run FOLDER COMMAND...: the command in FOLDER, in a session of its own, under the time limit
 # and the memory ceiling; its output into FOLDER/out.log. Sets run_seconds, run_peak (KiB; time's
