@@ -16,19 +16,22 @@ build_release_program() {
   fi
 }
 
-# start_goods_servers: the X server and the database (scripts/lib/xvfb.sh and mariadb.sh), with
-# the table filled.
+# start_goods_servers [ROWS]: the X server and the database (scripts/lib/xvfb.sh and mariadb.sh),
+# with the table filled.
 start_goods_servers() {
   echo "Starting the servers and filling the table..."
   start_xvfb
   start_mariadb
-  fill_goods_table
+  fill_goods_table "$@"
 }
 
-# fill_goods_table: the database bench with 50,000 rows of goods on the started server. Every name
-# is Russian, every fifth note NULL; the client speaks cp1251, hence the iconv.
+# fill_goods_table [ROWS]: the database bench with ROWS (50,000) rows of goods on the started
+# server, in one statement. Every name is Russian, every fifth note NULL; the client speaks cp1251,
+# hence the iconv.
 fill_goods_table() {
-  iconv -f utf-8 -t cp1251 <<'SQL' | "${MARIADB_CLIENT[@]}"
+  local rows=${1:-50000}
+  [[ $rows =~ ^[1-9][0-9]*$ ]] || { echo "fill_goods_table: $rows is no row count" >&2; return 1; }
+  iconv -f utf-8 -t cp1251 <<SQL | "${MARIADB_CLIENT[@]}"
 create database bench character set cp1251;
 use bench;
 create table goods (id int primary key, name varchar(60) not null, qty int not null,
@@ -38,7 +41,7 @@ insert into goods
          concat(elt(seq % 5 + 1, 'Болт М8', 'Гайка шестигранная', 'Шайба', 'Ёрш (щётка)', 'Винт'), ' №', seq),
          seq % 1000, (seq % 100000) / 100,
          if(seq % 5 = 0, null, concat('примечание ', seq % 97))
-  from seq_1_to_50000;
+  from seq_1_to_$rows;
 SQL
 }
 
