@@ -32,16 +32,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-first-page-bench-XXXXXX")
 timer=
 trap 'if [ -n "$timer" ]; then pkill -P "$timer" 2>/dev/null || true; fi; stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
 
-echo "Building..."
-build_release_program "$build" "$tmp/build.log"
 contenders=(reportprint)
 declare -A program=([reportprint]=$build/reportprint)
-if [ -n "$baseline" ]; then
-  [ -x "$baseline" ] || { echo "ERROR: REPORTPRINT_BENCH_BASELINE=$baseline is no program" >&2; exit 2; }
-  contenders+=(baseline)
-  program[baseline]=$baseline
-fi
-cc -O2 -o "$tmp/page_shown" "$root/bench/page_shown.c" -lX11
+build_contenders "$build" "$baseline"
 
 start_goods_servers
 sources=$tmp/sources
@@ -51,10 +44,7 @@ write_goods_reports "$sources" "$caption" "${sizes[*]}" 0
 declare -A figures   # "contender size" -> space-separated figures of the rounds
 declare -A broken=() # "contender size" -> what went wrong
 
-# One HOME for every run, made in the first: its caches are there from then on, as a user's are.
-home=$tmp/home
-mkdir -p "$home"
-isolated+=(HOME="$home")
+share_one_home
 
 # preview CONTENDER ROWS: one preview run in a folder of its own, its report left as $tmp/report-ROWS.html.
 preview() {

@@ -82,16 +82,9 @@ stop_runs() {
 }
 trap 'stop_runs; stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
 
-echo "Building..."
-build_release_program "$build" "$tmp/build.log"
 contenders=(reportprint)
 declare -A program=([reportprint]=$build/reportprint)
-if [ -n "$baseline" ]; then
-  [ -x "$baseline" ] || { echo "ERROR: REPORTPRINT_BENCH_BASELINE=$baseline is no program" >&2; exit 2; }
-  contenders+=(baseline)
-  program[baseline]=$baseline
-fi
-cc -O2 -o "$tmp/page_shown" "$root/bench/page_shown.c" -lX11
+build_contenders "$build" "$baseline"
 
 filled_at=$EPOCHREALTIME
 start_goods_servers "$largest"
@@ -105,10 +98,7 @@ declare -A figures   # "contender size" -> space-separated figures of the rounds
 declare -A broken=() # "contender size" -> what went wrong, for the lines under the tables
 declare -A outcome=() # "contender size" -> how its runs ended: ok, refused, timeout, over cap, status N
 
-# One HOME for every run, made in the first: its caches are there from then on, as a user's are.
-home=$tmp/home
-mkdir -p "$home"
-isolated+=(HOME="$home")
+share_one_home
 
 # note_outcome CONTENDER SIZE OUTCOME [DETAIL]: how one run ended, and what went wrong if it did.
 note_outcome() {

@@ -41,16 +41,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/reportprint-style-bench-XXXXXX")
 timer=
 trap 'if [ -n "$timer" ]; then pkill -P "$timer" 2>/dev/null || true; fi; stop_mariadb; stop_xvfb; rm -rf "$tmp"' EXIT
 
-echo "Building..."
-build_release_program "$build" "$tmp/build.log"
 contenders=(reportprint)
 declare -A program=([reportprint]=$build/reportprint)
-if [ -n "$baseline" ]; then
-  [ -x "$baseline" ] || { echo "ERROR: REPORTPRINT_BENCH_BASELINE=$baseline is no program" >&2; exit 2; }
-  contenders+=(baseline)
-  program[baseline]=$baseline
-fi
-cc -O2 -o "$tmp/page_shown" "$root/bench/page_shown.c" -lX11
+build_contenders "$build" "$baseline"
 
 start_goods_servers
 
@@ -101,10 +94,7 @@ write_look_reports "$sources"
 declare -A figures   # "contender look size" -> space-separated figures of the rounds
 declare -A broken=() # "contender look size" -> what went wrong
 
-# One HOME for every run, made in the first: its caches are there from then on, as a user's are.
-home=$tmp/home
-mkdir -p "$home"
-isolated+=(HOME="$home")
+share_one_home
 
 # zebra_pixels PDF: how many pixels of the zebra colour its last page shows at 30 dpi, to tell
 # that the rules reached the end of the table.

@@ -16,6 +16,27 @@ build_release_program() {
   fi
 }
 
+# build_contenders BUILD BASELINE: builds the program in BUILD (into $tmp/build.log), adds the
+# contender baseline to the caller's contenders and program[] when BASELINE names another build of
+# it, and builds bench/page_shown.c as $tmp/page_shown.
+build_contenders() {
+  echo "Building..."
+  build_release_program "$1" "$tmp/build.log"
+  if [ -n "$2" ]; then
+    [ -x "$2" ] || { echo "ERROR: REPORTPRINT_BENCH_BASELINE=$2 is no program" >&2; exit 2; }
+    contenders+=(baseline)
+    program[baseline]=$2
+  fi
+  cc -O2 -o "$tmp/page_shown" "$root/bench/page_shown.c" -lX11
+}
+
+# share_one_home: one HOME for every run, made in the first, so that its caches are there from
+# then on, as a user's are.
+share_one_home() {
+  mkdir -p "$tmp/home"
+  isolated+=(HOME="$tmp/home")
+}
+
 # start_goods_servers [ROWS]: the X server and the database (scripts/lib/xvfb.sh and mariadb.sh),
 # with the table filled.
 start_goods_servers() {
