@@ -44,14 +44,54 @@ std::string ReadReport(const ReportSource& report)
     return {};
 }
 
-// What the @page rules of the report's style sheets set, as the body's parser gathers them.
+// Where a case-blind search for the ASCII word needle in bytes starts, or npos.
+std::size_t FindBytesNoCase(std::string_view bytes, std::string_view needle, std::size_t from)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::size_t at = from; at + needle.size() <= bytes.size(); ++at)
+    {
+        std::size_t i = 0;
+        while (i < needle.size() && lower(bytes[at + i]) == needle[i])
+            ++i;
+        if (i == needle.size())
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// The report's length in characters when its charset has a byte a character (Windows-1251 when
+// it declares none), 0 when it may have more.
+std::size_t SingleByteCharacters(const std::string& report)
+{
+    std::string charset = DeclaredCharset(report);
+    for (char& c : charset)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    const auto startsWith = [&](std::string_view prefix) { return charset.compare(0, prefix.size(), prefix) == 0; };
+    const bool singleByte = charset.empty() || startsWith("windows-125") || startsWith("cp125") ||
+                            startsWith("iso-8859-") || startsWith("koi8-") || charset == "cp866" ||
+                            charset == "ibm866" || charset == "us-ascii" || charset == "latin1";
+    return singleByte ? report.size() : 0;
+}
+
+// What the @page rules of the report's style sheets set, as the body's parser gathers them. Only
+// the <style> elements are decoded: a long report's text takes four bytes a character, and the
+// printout decodes it once more to lay it out.
 PageRule ReportPageRule(const std::string& report)
 {
-    const wxString html = DecodeReport(report);
-    if (!MayHoldStyles(html))
+    const std::string charset = DeclaredCharset(report);
+    wxString styles;
+    for (std::size_t at = FindBytesNoCase(report, "<style", 0); at != std::string::npos;
+         at = FindBytesNoCase(report, "<style", at + 6))
+    {
+        std::size_t end = FindBytesNoCase(report, "</style", at + 6);
+        end = end == std::string::npos ? report.size() : end + 7;
+        styles += DecodeInReportCharset(std::string_view(report).substr(at, end - at), charset) + wxString(">");
+        at = std::max(at, end - 6);
+    }
+    if (styles.empty())
         return {};
     StyleSheet sheet;
-    for (const std::string& text : GatherStyleSheets(html))
+    for (const std::string& text : GatherStyleSheets(styles))
         ParseStyleSheet(text, sheet);
     return sheet.page;
 }
@@ -177,10 +217,12 @@ ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::
     // Once bounded, the texts have nothing more to drop: the lines are logged by the first printout.
     m_frame.header = BoundPageTemplate(m_frame.header, "the page header");
     m_frame.footer = BoundPageTemplate(m_frame.footer, "the page footer");
+    const std::size_t knownLength = SingleByteCharacters(*report);
     auto* printout = new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), m_frame,
                                         [report = std::move(report)] { return DecodeReport(*report); }, m_images,
                                         [this] { CancelRunningJob(); }, [this](int pages) { RecordPageCount(pages); });
     printout->SetOutOfMemoryHandler([this] { m_outOfMemory = true; });
+    printout->SetKnownLength(knownLength);
     return printout;
 }
 

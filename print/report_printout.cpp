@@ -79,6 +79,8 @@ void ReportPrintout::OnPreparePrinting()
     const PageScale scale = PrepareDc(*GetDC());
     wxDC& dc = LayoutDc();
     m_pages.SetPage(dc, scale);
+    if (m_knownLength > 0 && !EnoughMemoryToLayOut(dc, m_knownLength))
+        return;
     wxString document = LoadDocument();
     if (!EnoughMemoryToLayOut(dc, document.length()) || !LayOutBody(dc, document))
         return;

@@ -49,6 +49,9 @@ public:
     // pages, one line went to "error.log", a preview's window closes and a print job is cancelled,
     // each once the user has read why.
     void SetOutOfMemoryHandler(std::function<void()> handler) { m_outOfMemory = std::move(handler); }
+    // The report's length in characters when it is known before its text is made: a report too
+    // long for the memory left is then refused before its text takes four bytes a character.
+    void SetKnownLength(std::size_t characters) { m_knownLength = characters; }
 
     void OnPreparePrinting() override;
     void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;
@@ -82,6 +85,7 @@ private:
     std::function<void()> m_cancelJob;
     std::function<void(int)> m_pagesCounted;
     std::function<void()> m_outOfMemory;
+    std::size_t m_knownLength = 0;
     wxFrame* m_previewFrame = nullptr;
     PaperGeometry m_paper;  // resolution 0: laid out on the printout's DC
     std::unique_ptr<wxDC> m_paperDc;

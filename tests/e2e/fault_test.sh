@@ -41,10 +41,10 @@ else
     (ulimit -v "$limit" && cd "$dir" && exec "$program" "$@" >"$dir.out" 2>"$dir.err") &
     pid=$!
   }
-  # large_report: the template and settings of the report, in the case's folder.
+  # large_report [ROWS]: the template and settings of the report, in the case's folder.
   large_report() {
-    printf '<html><body><QUERY_TABLE TableStatement="border=1">select seq, concat(repeat(%s, 4), seq) from seq_1_to_150000</QUERY_TABLE></body></html>' \
-      "char(0xce,0xf1,0xf2,0xe0,0xf2,0xee,0xea,0x20)" >"$dir/large.html"
+    printf '<html><body><QUERY_TABLE TableStatement="border=1">select seq, concat(repeat(%s, 4), seq) from seq_1_to_%s</QUERY_TABLE></body></html>' \
+      "char(0xce,0xf1,0xf2,0xe0,0xf2,0xee,0xea,0x20)" "${1:-150000}" >"$dir/large.html"
     printf 'PrintMetod=0\r\nCaptionWindow=c\r\nTemplateFile=large.html\r\n' >"$dir/report.ini"
     mkdir -p "$dir/temp"
   }
@@ -58,6 +58,17 @@ else
   elif ! grep -q "$reason" "$dir/error.log" 2>/dev/null; then fail "error.log: $(cat "$dir/error.log" 2>/dev/null)"
   elif grep -q -i unhandled "$dir.err"; then fail "stderr: $(cat "$dir.err")"
   elif [ -e "$dir/large.pdf" ]; then fail "a PDF was written"
+  else pass; fi
+
+  # 93 MB of Windows-1251: its bytes fit under the limit, its text of four bytes a character does
+  # not, and making that text ended the program with "Unhandled unknown exception".
+  new_case "a PDF of a report whose text alone outgrows the memory left is refused before the text is made"
+  large_report 1300000
+  start_limited 600000 "${connection[@]}" -f report.ini -o large.pdf
+  wait_for_exit
+  if [ "$status" != 255 ]; then fail "exit status $status: $(tail -n 2 "$dir.err")"
+  elif ! grep -q "$reason" "$dir/error.log" 2>/dev/null; then fail "error.log: $(cat "$dir/error.log" 2>/dev/null)"
+  elif grep -q -i unhandled "$dir.err"; then fail "stderr: $(cat "$dir.err")"
   else pass; fi
 
   new_case "a preview of a report too large for the memory left says so, closes and ends with 255"
