@@ -186,7 +186,9 @@ TEST_F(PreviewKeyboard, TheTooWideBarClosesByKeyboardAndLeavesThePageTheKeys)
     for (int presses = 0; presses < 20 && !gtk_widget_has_focus(close); ++presses)
     {
         GtkWidget* before = gtk_window_get_focus(GTK_WINDOW(frame->GetHandle()));
-        ASSERT_TRUE(Type(*frame, WXK_TAB, [&] { return gtk_window_get_focus(GTK_WINDOW(frame->GetHandle())) != before; }));
+        // A Tab that moved nothing is pressed again: one was lost once in a run beside the other
+        // GUI tests, with the window active and a button of the bar focused.
+        (void)Type(*frame, WXK_TAB, [&] { return gtk_window_get_focus(GTK_WINDOW(frame->GetHandle())) != before; });
     }
     ASSERT_TRUE(gtk_widget_has_focus(close)) << "Tab never reached the bar's button";
     ASSERT_TRUE(Type(*frame, WXK_SPACE, [&] { return !bar->IsShown(); }));
