@@ -2,6 +2,7 @@
 
 #include "layout/html_cell_access.h"
 #include "layout/table_borders.h"
+#include "style/css_text.h"
 #include "style/style_cascade.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
@@ -22,17 +23,6 @@
 
 namespace {
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The file path of a source, read as a URL the way a browser reads it: "%xx" is the byte xx, and
 // a "file://" URL names the path after it.
 std::string PathOfSource(const std::string& source)
@@ -44,9 +34,9 @@ std::string PathOfSource(const std::string& source)
     path.reserve(rest.size());
     for (std::size_t i = 0; i < rest.size(); ++i)
     {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 && HexDigit(rest[i + 2]) >= 0)
+        if (rest[i] == '%' && i + 2 < rest.size() && HexDigitValue(rest[i + 1]) >= 0 && HexDigitValue(rest[i + 2]) >= 0)
         {
-            path.push_back(static_cast<char>(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2])));
+            path.push_back(static_cast<char>(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2])));
             i += 2;
         }
         else
@@ -273,20 +263,11 @@ void PageHtmlParser::InitParser(const wxString& source)
     m_keptTopIndents.clear();
     m_rootsSeen = m_rootCount = 0;
     if (!m_cascade)
-    {
-        m_cascade = std::make_unique<StyleCascade>();
-        m_cascade->AddStyleSheet(kTagsOwnLook);
-    }
+        SetStyleSheets({});
     m_styled = m_hasSheets || MayHoldStyles(source);
 }
 
 namespace {
-
-bool IsTableStructure(const wxString& name)
-{
-    return name == L"TABLE" || name == L"TR" || name == L"TD" || name == L"TH" || name == L"TBODY" ||
-           name == L"THEAD" || name == L"TFOOT" || name == L"CAPTION";
-}
 
 // Whether the tag is a block that stands in a table outside any of its cells, as a <div> between
 // <table> and <tr> does: the handlers of blocks close the container that the table handler keeps
@@ -294,15 +275,14 @@ bool IsTableStructure(const wxString& name)
 bool StraysInTable(const wxHtmlTag& tag)
 {
     const wxString& own = tag.GetName();
-    if (IsTableStructure(own) ||
-        !(IsBlockTag(own) || own == L"LI" || own == L"DT" || own == L"DD" || own == L"HR" || own == L"MAP"))
+    if (!(IsBlockTag(own) || own == L"LI" || own == L"DT" || own == L"DD" || own == L"HR" || own == L"MAP"))
         return false;
     for (const wxHtmlTag* parent = tag.GetParent(); parent; parent = parent->GetParent())
     {
         const wxString& name = parent->GetName();
-        if (name == L"TD" || name == L"TH")
+        if (IsCell(name))
             return false;
-        if (name == L"TABLE" || name == L"TR" || name == L"TBODY" || name == L"THEAD" || name == L"TFOOT")
+        if (name == L"TABLE" || IsGridTag(name))
             return true;
     }
     return false;

@@ -57,7 +57,6 @@ public:
     // cell: a cell of the table, in document order; borders: its sides.
     void AddCell(const wxHtmlContainerCell* cell, const BoxBorders& borders);
     void SetTable(const wxHtmlContainerCell* table, const BoxBorders& borders);
-    bool Collapse() const { return m_collapse; }
 
     void Layout(int width) override;
     void Draw(wxDC& dc, int x, int y, int viewTop, int viewBottom, wxHtmlRenderingInfo& info) override;

@@ -9,6 +9,7 @@
 #include "print/preview_frame.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
+#include "style/css_text.h"
 #include "style/style_sheet.h"
 #include "text/screen_text.h"
 
@@ -47,13 +48,9 @@ std::string ReadReport(const ReportSource& report)
 // Where a case-blind search for the ASCII word needle in bytes starts, or npos.
 std::size_t FindBytesNoCase(std::string_view bytes, std::string_view needle, std::size_t from)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (std::size_t at = from; at + needle.size() <= bytes.size(); ++at)
     {
-        std::size_t i = 0;
-        while (i < needle.size() && lower(bytes[at + i]) == needle[i])
-            ++i;
-        if (i == needle.size())
+        if (EqualsIgnoringAsciiCase(bytes.substr(at, needle.size()), needle))
             return at;
     }
     return std::string_view::npos;
@@ -63,9 +60,7 @@ std::size_t FindBytesNoCase(std::string_view bytes, std::string_view needle, std
 // it declares none), 0 when it may have more.
 std::size_t SingleByteCharacters(const std::string& report)
 {
-    std::string charset = DeclaredCharset(report);
-    for (char& c : charset)
-        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    const std::string charset = LowerAscii(DeclaredCharset(report));
     const auto startsWith = [&](std::string_view prefix) { return charset.compare(0, prefix.size(), prefix) == 0; };
     const bool singleByte = charset.empty() || startsWith("windows-125") || startsWith("cp125") ||
                             startsWith("iso-8859-") || startsWith("koi8-") || charset == "cp866" ||
@@ -80,13 +75,15 @@ PageRule ReportPageRule(const std::string& report)
 {
     const std::string charset = DeclaredCharset(report);
     wxString styles;
+    // Each from its start tag to the end of its end tag, or to the end of the report.
     for (std::size_t at = FindBytesNoCase(report, "<style", 0); at != std::string::npos;
-         at = FindBytesNoCase(report, "<style", at + 6))
+         at = FindBytesNoCase(report, "<style", at))
     {
-        std::size_t end = FindBytesNoCase(report, "</style", at + 6);
-        end = end == std::string::npos ? report.size() : end + 7;
-        styles += DecodeInReportCharset(std::string_view(report).substr(at, end - at), charset) + wxString(">");
-        at = std::max(at, end - 6);
+        const std::size_t close = FindBytesNoCase(report, "</style", at + 6);
+        const std::size_t closed = close == std::string::npos ? close : report.find('>', close);
+        const std::size_t end = closed == std::string::npos ? report.size() : closed + 1;
+        styles += DecodeInReportCharset(std::string_view(report).substr(at, end - at), charset);
+        at = end;
     }
     if (styles.empty())
         return {};

@@ -66,17 +66,6 @@ const NamedColour kNamedColours[] = {
     {"slategray", 0x708090}, {"lightsteelblue", 0xb0c4de}, {"cornsilk", 0xfff8dc}, {"lemonchiffon", 0xfffacd},
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ReadHexColour(std::string_view digits, StyleColour& colour)
 {
     int values[6];
@@ -84,7 +73,7 @@ bool ReadHexColour(std::string_view digits, StyleColour& colour)
         return false;
     for (std::size_t i = 0; i < digits.size(); ++i)
     {
-        values[i] = HexDigit(digits[i]);
+        values[i] = HexDigitValue(digits[i]);
         if (values[i] < 0)
             return false;
     }
