@@ -6,6 +6,10 @@ program=$(realpath "$1")
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
 use_test_database
+# A statement that outlasts a second opens its waiting window with the focus on "Cancel"; on the
+# shared X server, the keys of a test typing into its own window beside this one could press it.
+start_xvfb || exit 1
+trap 'stop_xvfb; rm -rf "$work"' EXIT
 
 # large_report METHOD ROWS: report.ini with the PrintMetod, a template of ROWS rows of about 120
 # bytes each, and a temp folder.

@@ -1,6 +1,6 @@
 // The preview driven by real key presses through the X server (XTest): the page keys, the zoom
 // keys and the too-wide bar, with nothing written to stderr meanwhile. These tests take the X
-// server's input focus, so ctest runs them one at a time beside the other keyboard tests.
+// server's input focus, so ctest gives each an X server of its own (--own-display).
 #include "layout/report_document.h"
 #include "print/printing.h"
 #include "print/report_printing.h"
