@@ -100,6 +100,14 @@ public:
     using PageHtmlParser::PageHtmlParser;
 
     std::vector<wxHtmlContainerCell*> captionedTables;
+    // As ParsedBody's.
+    std::vector<wxHtmlContainerCell*> tablesAt;
+
+    void NoteTablesAt(const std::vector<std::size_t>& places)
+    {
+        m_tablesAt = places;
+        tablesAt.assign(places.size(), nullptr);
+    }
 
     // Told the share of the text parsed, 0 to 1, every few hundred tags.
     std::function<void(double)> progress;
@@ -167,18 +175,24 @@ protected:
         {
             m_tables.push_back(TableState{m_blockTableNext});
             m_blockTableNext = false;
+            const std::size_t contents = std::size_t(tag.GetBeginIter() - GetSource()->begin());
+            const bool noted = m_nextNoted < m_tablesAt.size() && m_tablesAt[m_nextNoted] == contents;
+            const std::size_t notedIndex = noted ? m_nextNoted++ : 0;
+            const bool outermost = m_tables.size() == 1;
             wxHtmlContainerCell* const outer = GetContainer();
             PageHtmlParser::AddTag(tag);
             const TableState table = m_tables.back();
             m_tables.pop_back();
-            if (table.fromBlock && !table.cellsBeforeRow)
-                return;
             // wxHtml's handler puts the table first into a new container of its own, the
             // last child of the container it started in.
             auto* const wrapper =
                 outer ? dynamic_cast<wxHtmlContainerCell*>(ContainerAccess::LastChild(*outer)) : nullptr;
             auto* const cells =
                 wrapper ? dynamic_cast<wxHtmlContainerCell*>(wrapper->GetFirstChild()) : nullptr;
+            if (noted && outermost && cells && IsHtmlTable(*cells))
+                tablesAt[notedIndex] = cells;
+            if (table.fromBlock && !table.cellsBeforeRow)
+                return;
             if (cells)
                 captionedTables.push_back(cells);
             return;
@@ -234,13 +248,15 @@ private:
     };
     std::vector<TableState> m_tables;
     bool m_blockTableNext = false;
+    std::vector<std::size_t> m_tablesAt;
+    std::size_t m_nextNoted = 0;
 };
 
 }  // namespace
 
 ParsedBody ParseBody(wxDC& dc, double pixelScale, double fontScale, bool dcKeepsWords,
                      std::shared_ptr<PageImages> images, wxString& document,
-                     const std::function<void(double)>& progress)
+                     const std::function<void(double)>& progress, const std::vector<std::size_t>& tablesAt)
 {
     // The parser keeps a copy of the text and its tag tree until it is gone.
     BodyParser parser(std::move(images));
@@ -250,6 +266,7 @@ ParsedBody ParseBody(wxDC& dc, double pixelScale, double fontScale, bool dcKeeps
     parser.SetDC(measuring ? static_cast<wxDC*>(measuring.get()) : &dc, pixelScale, fontScale);
     parser.SetFonts(wxString(), wxString(), kPageFontSizes);
     parser.progress = progress;
+    parser.NoteTablesAt(tablesAt);
     std::vector<std::string> styleSheets = GatherStyleSheets(document);
     parser.SetStyleSheets(styleSheets);
     wxObject* body = nullptr;
@@ -274,5 +291,6 @@ ParsedBody ParseBody(wxDC& dc, double pixelScale, double fontScale, bool dcKeeps
         measuring->MeasureWords(*parsed.cells);
     parsed.captionedTables = std::move(parser.captionedTables);
     parsed.styleSheets = std::move(styleSheets);
+    parsed.tablesAt = std::move(parser.tablesAt);
     return parsed;
 }

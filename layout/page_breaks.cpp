@@ -46,12 +46,20 @@ void PageBreaks::FindTables(const std::vector<wxHtmlContainerCell*>& captionedTa
 
 void PageBreaks::Paginate(PagedDocument& pagedBody, int bodyHeight)
 {
-    m_breaks.assign(1, 0);
+    PaginateFrom(pagedBody, bodyHeight, 0, {});
+}
+
+int PageBreaks::PaginateFrom(PagedDocument& pagedBody, int bodyHeight, int from,
+                             const std::function<bool(int)>& mayStartAt)
+{
+    m_breaks.assign(1, from);
     m_pageCaptions.clear();
     std::size_t nextTable = 0;
     std::vector<const TableSpan*> open;
-    for (int pos = 0;;)
+    for (int pos = from;;)
     {
+        if (mayStartAt && !mayStartAt(pos))
+            return pos;
         // The tables that go on from the page above into this one, below their first row.
         PageCaptions captions;
         int captionHeight = 0;
@@ -77,7 +85,7 @@ void PageBreaks::Paginate(PagedDocument& pagedBody, int bodyHeight)
         }
         const int next = pagedBody.FindNextPageBreak(pos, bodyHeight - captionHeight);
         if (next == wxNOT_FOUND)
-            break;
+            return wxNOT_FOUND;
         m_pageCaptions.push_back(std::move(captions));
         m_breaks.push_back(next);
         pos = next;

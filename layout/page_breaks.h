@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class PagedDocument;
@@ -29,6 +30,10 @@ public:
     // go on into from the page above shows their first rows at its top, in its height, unless they
     // would take more of it than kCaptionLimitDivisor allows.
     void Paginate(PagedDocument& pagedBody, int bodyHeight);
+    // As Paginate, from the page that starts at from, for as long as mayStartAt allows the next
+    // page to start where it would: returns where that page would start, or wxNOT_FOUND once the
+    // body has ended.
+    int PaginateFrom(PagedDocument& pagedBody, int bodyHeight, int from, const std::function<bool(int)>& mayStartAt);
 
     // No pages; Clear also forgets the tables.
     void ClearPages();

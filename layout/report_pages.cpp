@@ -3,9 +3,13 @@
 #include "layout/body_parser.h"
 #include "layout/page_images.h"
 #include "layout/paged_document.h"
+#include "layout/report_bands.h"
+#include "layout/table_bands.h"
+#include "style/style_sheet.h"
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 #include <vector>
 
 #include <wx/html/htmlcell.h>
@@ -17,6 +21,12 @@ namespace {
 // The shares of the progress: parsing is most of the work, the layout and the page index the rest.
 constexpr int kParsedPercent = 85;
 constexpr int kLaidOutPercent = 95;
+// The shares of a body laid out in bands: its columns measured, then its first band laid out.
+constexpr int kMeasuredPercent = 90;
+// A band starts at a row of its table whose place is a multiple of every step of the style
+// sheets' :nth-child rules, so that its rows are counted as in the whole table; with steps whose
+// multiple outgrows this the tables are laid out whole.
+constexpr std::size_t kLongestRowPeriod = 720;
 
 void ToDevicePixels(const wxDC& dc, const PageLinkMarks& logical, PageLinkMarks& device)
 {
@@ -61,6 +71,8 @@ void ReportPages::SetPage(wxDC& dc, const PageScale& scale)
 void ReportPages::LayOutBody(wxDC& dc, wxString& document, bool dcKeepsWords,
                              const std::function<void(int)>& progress)
 {
+    m_bands.reset();
+    m_shownWindow = SIZE_MAX;
     std::function<void(double)> parsed;
     if (progress)
         parsed = [&progress](double share) { progress(int(share * kParsedPercent)); };
@@ -86,6 +98,248 @@ void ReportPages::LayOutBody(wxDC& dc, wxString& document, bool dcKeepsWords,
     m_breaks.FindTables(m_frame.repeatCaptions ? body.captionedTables : std::vector<wxHtmlContainerCell*>());
 }
 
+void ReportPages::LayOutBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords,
+                              const std::function<void(int)>& progress)
+{
+    Clear();
+    m_bands = std::move(bands);
+    m_layoutDc = &dc;
+    m_dcKeepsWords = dcKeepsWords;
+    m_tableFirstRows.clear();
+    std::size_t rows = 0;
+    for (const BlockTableRows& table : m_bands->Tables())
+    {
+        m_tableFirstRows.push_back(rows);
+        rows += table.rows;
+    }
+    m_extents.assign(m_bands->Tables().size(), ColumnExtents());
+    m_rowPeriod = 1;
+
+    // The first band tells whether the tables are where the scan found them, and gives the style
+    // sheets.
+    ParsedBody first;
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> windows(m_bands->Tables().size(), {0, 0});
+        ReportBands::Text text = m_bands->BandText(windows);
+        first = ParseBody(dc, m_layoutScale.pixelScale, m_layoutScale.fontScale, dcKeepsWords, m_images, text.text, {},
+                          text.tableContents);
+    }
+    bool banded = std::find(first.tablesAt.begin(), first.tablesAt.end(), nullptr) == first.tablesAt.end();
+    StyleSheet sheet;
+    for (const std::string& text : first.styleSheets)
+        ParseStyleSheet(text, sheet);
+    bool firstChildRules = false;
+    for (const StyleRule& rule : sheet.rules)
+    {
+        for (const CompoundSelector& compound : rule.selector.compounds)
+        {
+            firstChildRules = firstChildRules || compound.firstChild;
+            for (const NthChild& nth : compound.nthChildren)
+            {
+                if (nth.a != 0)
+                    m_rowPeriod = std::lcm(m_rowPeriod, std::size_t(std::abs(nth.a)));
+            }
+        }
+    }
+    banded = banded && m_rowPeriod <= kLongestRowPeriod;
+    // Without captions, a band's first row would be its table's first child.
+    for (const BlockTableRows& table : m_bands->Tables())
+        banded = banded && (table.captions || !firstChildRules);
+    if (!banded)
+    {
+        std::shared_ptr<const ReportBands> whole = std::move(m_bands);
+        Clear();
+        wxString text = whole->WholeText();
+        LayOutBody(dc, text, dcKeepsWords, progress);
+        return;
+    }
+    std::vector<std::string> frameSheets = std::move(first.styleSheets);
+    first.cells.reset();
+    for (const wxString* pageTemplate : {&m_frame.header, &m_frame.footer})
+    {
+        for (std::string& sheetText : GatherStyleSheets(*pageTemplate))
+            frameSheets.push_back(std::move(sheetText));
+    }
+    m_frameParser->SetStyleSheets(frameSheets);
+
+    GatherColumnExtents(progress);
+    if (progress)
+        progress(kMeasuredPercent);
+    LayOutBand(0, m_bands->BandRows(), true);
+    if (progress)
+        progress(kLaidOutPercent);
+}
+
+std::pair<std::size_t, std::size_t> ReportPages::TableRow(std::size_t row) const
+{
+    const auto after = std::upper_bound(m_tableFirstRows.begin(), m_tableFirstRows.end(), row);
+    const std::size_t table = std::size_t(after - m_tableFirstRows.begin()) - 1;
+    return {table, row - m_tableFirstRows[table]};
+}
+
+void ReportPages::GatherColumnExtents(const std::function<void(int)>& progress)
+{
+    const std::vector<BlockTableRows>& tables = m_bands->Tables();
+    const std::size_t bandRows = m_bands->BandRows();
+    const std::size_t allRows = m_bands->RowCount();
+    std::size_t measuredRows = 0;
+    for (std::size_t table = 0; table < tables.size(); ++table)
+    {
+        const std::size_t rows = tables[table].rows;
+        const std::size_t columns = tables[table].columns;
+        for (std::size_t from = 0; from < rows; from += bandRows)
+        {
+            const std::size_t to = std::min(from + bandRows, rows);
+            // A row that is not its table's last is measured in a band where it is not the last
+            // either, as a rule for a last child would otherwise take it for one.
+            const std::size_t extra = to < rows ? 1 : 0;
+            std::vector<std::pair<std::size_t, std::size_t>> windows(tables.size(), {0, 0});
+            windows[table] = {from, to + extra};
+            ReportBands::Text text = m_bands->BandText(windows);
+            ParsedBody band = ParseBody(*m_layoutDc, m_layoutScale.pixelScale, m_layoutScale.fontScale,
+                                        m_dcKeepsWords, m_images, text.text, {}, text.tableContents);
+            if (wxHtmlContainerCell* cells = band.tablesAt[table])
+                AddColumnExtents(*cells, columns, m_extents[table], extra * columns);
+            measuredRows += to - from;
+            if (progress)
+                progress(int(double(measuredRows) / std::max<std::size_t>(allRows, 1) * kMeasuredPercent));
+        }
+    }
+}
+
+bool ReportPages::LayOutBand(std::size_t first, std::size_t count, bool atPageWidth)
+{
+    m_pagedBody.reset();
+    m_body.reset();
+    m_links.Clear();
+    m_linksGathered = false;
+    m_shownWindow = SIZE_MAX;
+    const std::vector<BlockTableRows>& tables = m_bands->Tables();
+    const std::size_t last = std::min(first + count, m_bands->RowCount());
+    std::vector<std::pair<std::size_t, std::size_t>> windows;
+    for (std::size_t table = 0; table < tables.size(); ++table)
+    {
+        const std::size_t tableFirst = m_tableFirstRows[table];
+        const std::size_t from = std::clamp(first, tableFirst, tableFirst + tables[table].rows) - tableFirst;
+        const std::size_t to = std::clamp(last, tableFirst, tableFirst + tables[table].rows) - tableFirst;
+        windows.emplace_back(from, std::max(from, to));
+    }
+    ReportBands::Text text = m_bands->BandText(windows);
+    ParsedBody band = ParseBody(*m_layoutDc, m_layoutScale.pixelScale, m_layoutScale.fontScale, m_dcKeepsWords,
+                                m_images, text.text, {}, text.tableContents);
+    m_body = std::move(band.cells);
+    m_bandTables = band.tablesAt;
+    m_bandFirst = first;
+    m_bandCount = last - first;
+    for (std::size_t table = 0; table < tables.size(); ++table)
+    {
+        if (!m_bandTables[table])
+            return false;
+        AskForColumnExtents(*m_bandTables[table], tables[table].columns, m_extents[table]);
+    }
+    m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
+    if (atPageWidth)
+        LayOutAtWidth(m_areaWidth);
+    else
+        m_body->Layout(m_layoutWidth);
+    m_pagedBody = std::make_unique<PagedDocument>(*m_body);
+    m_breaks.FindTables(m_frame.repeatCaptions ? band.captionedTables : std::vector<wxHtmlContainerCell*>());
+
+    m_bandRowTops.assign(m_bandCount, 0);
+    for (std::size_t table = 0; table < tables.size(); ++table)
+    {
+        const std::size_t columns = tables[table].columns;
+        const std::size_t tableFirst = m_tableFirstRows[table];
+        const std::size_t rows = windows[table].second - windows[table].first;
+        if (rows == 0)
+            continue;
+        const int tableTop = m_bandTables[table]->GetAbsPos().y;
+        std::size_t cell = 0;
+        const std::size_t captionCells = tables[table].captions ? columns : 0;
+        for (const wxHtmlCell* child = m_bandTables[table]->GetFirstChild(); child; child = child->GetNext(), ++cell)
+        {
+            if (cell < captionCells || (cell - captionCells) % columns != 0)
+                continue;
+            const std::size_t row = (cell - captionCells) / columns;
+            if (row >= rows)
+                break;
+            m_bandRowTops[tableFirst + windows[table].first + row - first] = tableTop + child->GetPosY();
+        }
+    }
+    return true;
+}
+
+int ReportPages::BandRowTop(std::size_t row) const
+{
+    return m_bandRowTops[row - m_bandFirst];
+}
+
+void ReportPages::PaginateBands(int bodyHeight, const std::function<void(int)>& progress)
+{
+    m_windows.clear();
+    m_bandPages.clear();
+    const std::size_t allRows = m_bands->RowCount();
+    std::size_t first = 0;
+    std::size_t count = m_bands->BandRows();
+    // Where the page to come starts, and the top of the band's first row, in the whole body.
+    int pageTop = 0;
+    int firstRowTop = 0;
+    for (;;)
+    {
+        if (progress)
+            progress(int(double(first) / std::max<std::size_t>(allRows, 1) * 100));
+        if (!LayOutBand(first, count, false))
+            break;
+        const std::size_t last = first + m_bandCount;
+        const int shift = first == 0 ? 0 : firstRowTop - BandRowTop(first);
+        // A page is cut here only while the rows it could reach, and the one below them, are in
+        // the band.
+        const int trustedEnd = last == allRows ? INT_MAX : BandRowTop(last - 1);
+        std::function<bool(int)> mayStartAt;
+        if (last < allRows)
+            mayStartAt = [trustedEnd, bodyHeight](int pos) { return pos <= trustedEnd - bodyHeight; };
+        const std::size_t window = m_windows.size();
+        m_windows.push_back(BandWindow{first, count, shift});
+        const int from = pageTop - shift;
+        const int stop = m_breaks.PaginateFrom(*m_pagedBody, bodyHeight, from, mayStartAt);
+        for (int page = 1; page <= m_breaks.PageCount(); ++page)
+        {
+            BandPage kept{window, m_breaks.PageTop(page), m_breaks.PageBottom(page), {}};
+            for (const TableSpan* table : m_breaks.Captions(page))
+                kept.captions.push_back(*table);
+            m_bandPages.push_back(std::move(kept));
+        }
+        m_shownWindow = window;
+        if (stop == wxNOT_FOUND)
+            break;
+        if (m_breaks.PageCount() == 0)
+            m_windows.pop_back();
+        pageTop = stop + shift;
+        // The next band starts at the last row of a period that begins at or above the page.
+        std::size_t next = first;
+        for (std::size_t row = last; row-- > first;)
+        {
+            if (BandRowTop(row) <= stop && TableRow(row).second % m_rowPeriod == 0)
+            {
+                next = row;
+                break;
+            }
+        }
+        if (next == first && m_breaks.PageCount() == 0)
+            count *= 2;
+        first = next;
+        firstRowTop = BandRowTop(first) + shift;
+    }
+}
+
+void ReportPages::ShowWindow(std::size_t window)
+{
+    if (window == m_shownWindow)
+        return;
+    LayOutBand(m_windows[window].first, m_windows[window].count, false);
+    m_shownWindow = window;
+}
+
 void ReportPages::LayOutAtWidth(int pageWidth)
 {
     m_body->Layout(pageWidth);
@@ -109,21 +363,27 @@ bool ReportPages::WiderThanPage() const
     return m_body->GetWidth() > m_areaWidth && !m_frame.fitToWidth;
 }
 
-void ReportPages::Paginate()
+void ReportPages::Paginate(const std::function<void(int)>& progress)
 {
     // The header and footer are measured with the real page count, which is known only after
     // pagination: a count with more digits can wrap a line and change the page area.
+    const auto paginate = [this, &progress] {
+        if (m_bands)
+            PaginateBands(BodyHeight(), progress);
+        else
+            m_breaks.Paginate(*m_pagedBody, BodyHeight());
+    };
     m_headerHeight = MeasureHeight(m_frame.header, 1);
     m_footerHeight = MeasureHeight(m_frame.footer, 1);
-    m_breaks.Paginate(*m_pagedBody, BodyHeight());
-    const int pageCount = m_breaks.PageCount();
+    paginate();
+    const int pageCount = PageCount();
     const int headerHeight = MeasureHeight(m_frame.header, pageCount);
     const int footerHeight = MeasureHeight(m_frame.footer, pageCount);
     if (headerHeight != m_headerHeight || footerHeight != m_footerHeight)
     {
         m_headerHeight = headerHeight;
         m_footerHeight = footerHeight;
-        m_breaks.Paginate(*m_pagedBody, BodyHeight());
+        paginate();
     }
 }
 
@@ -148,6 +408,7 @@ int ReportPages::BodyHeight() const
 void ReportPages::ClearPages()
 {
     m_breaks.ClearPages();
+    m_bandPages.clear();
 }
 
 void ReportPages::Clear()
@@ -157,6 +418,12 @@ void ReportPages::Clear()
     m_breaks.Clear();
     m_links.Clear();
     m_linksGathered = false;
+    m_bands.reset();
+    m_windows.clear();
+    m_bandPages.clear();
+    m_bandTables.clear();
+    m_bandRowTops.clear();
+    m_shownWindow = SIZE_MAX;
 }
 
 void ReportPages::SetFrameText(const wxString& pageTemplate, int page, int pageCount)
@@ -176,10 +443,21 @@ int ReportPages::MeasureHeight(const wxString& pageTemplate, int pageCount)
     return m_frameRenderer->GetTotalHeight();
 }
 
-wxString ReportPages::PageText(int page) const
+wxString ReportPages::PageText(int page)
 {
-    const int top = m_breaks.PageTop(page);
-    const int bottom = m_breaks.PageBottom(page);
+    int top = 0, bottom = 0;
+    if (m_bands)
+    {
+        const BandPage& shown = m_bandPages[page - 1];
+        ShowWindow(shown.window);
+        top = shown.top;
+        bottom = shown.bottom;
+    }
+    else
+    {
+        top = m_breaks.PageTop(page);
+        bottom = m_breaks.PageBottom(page);
+    }
     wxString text;
     struct Open
     {
@@ -203,7 +481,13 @@ wxString ReportPages::PageText(int page) const
         if (cell->GetFirstChild())
             open.push_back(Open{cell->GetFirstChild(), cellTop});
         else if (cellTop >= top && cell->IsTerminalCell())
-            text += cell->ConvertToText(nullptr) + ' ';
+        {
+            // Cells without text, such as fonts, colours and the column extents of a band, add
+            // nothing that a reader of the page sees.
+            const wxString word = cell->ConvertToText(nullptr);
+            if (!word.empty())
+                text += word + ' ';
+        }
     }
     return text;
 }
@@ -213,13 +497,30 @@ void ReportPages::AddFrameLinks(int left, int top, PageLinkMarks& links) const
     AddAllLinks(*m_frameCells, BandPlacement{0, INT_MAX, left, top, 1}, links);
 }
 
-void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page, PageLinkMarks* links)
+void ReportPages::RenderBody(wxDC& dc, int x, int y, int top, int bottom, const PageCaptions& captions,
+                             PageLinkMarks* links, PageLinkMarks& logical)
 {
     if (links && !m_linksGathered)
     {
         m_links.Gather(*m_body);
         m_linksGathered = true;
     }
+    for (const TableSpan* table : captions)
+    {
+        const int height = table->captionBottom - table->top;
+        wxDCClipper tableOnly(dc, x + table->left, y, table->width, height);
+        m_pagedBody->Render(dc, x, y, table->top, table->captionBottom, m_layoutWidth);
+        if (links)
+            m_links.AddBand(BandPlacement{table->top, table->captionBottom, x, y, m_bodyScale}, false, logical);
+        y += height;
+    }
+    m_pagedBody->Render(dc, x, y, top, bottom, m_layoutWidth);
+    if (links)
+        m_links.AddBand(BandPlacement{top, bottom, x, y, m_bodyScale}, true, logical);
+}
+
+void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page, PageLinkMarks* links)
+{
     PageLinkMarks logical;
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int left = int(scale.pixelsPerMmX * m_frame.marginLeft);
@@ -230,20 +531,19 @@ void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page, PageLin
         dc.GetUserScale(&userScaleX, &userScaleY);
         dc.SetUserScale(userScaleX * m_bodyScale, userScaleY * m_bodyScale);
         const int x = int(left / m_bodyScale);
-        int y = int(bodyTop / m_bodyScale);
-        for (const TableSpan* table : m_breaks.Captions(page))
+        const int y = int(bodyTop / m_bodyScale);
+        if (m_bands)
         {
-            const int height = table->captionBottom - table->top;
-            wxDCClipper tableOnly(dc, x + table->left, y, table->width, height);
-            m_pagedBody->Render(dc, x, y, table->top, table->captionBottom, m_layoutWidth);
-            if (links)
-                m_links.AddBand(BandPlacement{table->top, table->captionBottom, x, y, m_bodyScale}, false, logical);
-            y += height;
+            const BandPage& shown = m_bandPages[page - 1];
+            ShowWindow(shown.window);
+            PageCaptions captions;
+            for (const TableSpan& table : shown.captions)
+                captions.push_back(&table);
+            RenderBody(dc, x, y, shown.top, shown.bottom, captions, links, logical);
         }
-        m_pagedBody->Render(dc, x, y, m_breaks.PageTop(page), m_breaks.PageBottom(page), m_layoutWidth);
-        if (links)
-            m_links.AddBand(BandPlacement{m_breaks.PageTop(page), m_breaks.PageBottom(page), x, y, m_bodyScale}, true,
-                            logical);
+        else
+            RenderBody(dc, x, y, m_breaks.PageTop(page), m_breaks.PageBottom(page), m_breaks.Captions(page), links,
+                       logical);
         dc.SetUserScale(userScaleX, userScaleY);
     }
 

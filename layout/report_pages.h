@@ -4,14 +4,20 @@
 #include "layout/page_breaks.h"
 #include "layout/page_links.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <wx/string.h>
 
 class PageHtmlParser;
 class PageImages;
 class PagedDocument;
+class ReportBands;
+struct ColumnExtents;
 class wxDC;
 class wxHtmlContainerCell;
 class wxHtmlDCRenderer;
@@ -62,21 +68,30 @@ public:
     // progress, when given, is told the percent of the work done. std::bad_alloc goes through,
     // and Clear then drops what was made.
     void LayOutBody(wxDC& dc, wxString& document, bool dcKeepsWords, const std::function<void(int)>& progress);
+    // As LayOutBody for the report of bands, whose long block tables are laid out a band of rows
+    // at a time: the columns of each are measured over all its rows first, and from then on only
+    // the band that a page needs is held. Pagination and each page lay out the bands they need on
+    // dc again. A report where a long table stands in another one is laid out whole.
+    void LayOutBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords,
+                     const std::function<void(int)>& progress);
+    // True while the body is laid out a band at a time.
+    bool Banded() const { return m_bands != nullptr; }
     // True when the body is wider than the page and not fitted to it: its right is cut off.
     bool WiderThanPage() const;
     // The body cut into pages between the header and footer, measured with the page count.
-    void Paginate();
+    // progress, when given, is told the percent of a banded body's rows paginated.
+    void Paginate(const std::function<void(int)>& progress = {});
 
     // No pages; Clear also drops the body.
     void ClearPages();
     void Clear();
 
     // Pages are counted from 1.
-    int PageCount() const { return m_breaks.PageCount(); }
-    bool HasPage(int page) const { return m_breaks.HasPage(page); }
+    int PageCount() const { return m_bands ? int(m_bandPages.size()) : m_breaks.PageCount(); }
+    bool HasPage(int page) const { return page > 0 && page <= PageCount(); }
     // The words of the page's share of the body (HasPage), those whose tops stand on it, in the
     // order of the document and a blank after each: what two layouts of a report compare by.
-    wxString PageText(int page) const;
+    wxString PageText(int page);
     // Draws the page (HasPage) on dc, whose page is at scale: the DC of SetPage, or another one
     // that draws what was laid out there. links, when given, receives the
     // page's links (in the body, its repeated first rows, the header and the footer) and the
@@ -84,6 +99,38 @@ public:
     void RenderPage(wxDC& dc, const PageScale& scale, int page, PageLinkMarks* links = nullptr);
 
 private:
+    // Rows of the long tables, counted one table after the other: those from first on, count of
+    // them, and what the band of them adds to the band's own pixels to stand where the whole
+    // body has them.
+    struct BandWindow
+    {
+        std::size_t first, count;
+        int shift;
+    };
+    // A page of a body laid out in bands: its band, and the page in that band's pixels.
+    struct BandPage
+    {
+        std::size_t window;
+        int top, bottom;
+        std::vector<TableSpan> captions;
+    };
+
+    // Makes m_body the band of rows [first, first + count), laid out at m_layoutWidth unless
+    // atPageWidth; false when a long table was not found in it as the scan found it.
+    bool LayOutBand(std::size_t first, std::size_t count, bool atPageWidth);
+    void GatherColumnExtents(const std::function<void(int)>& progress);
+    // The body's band made the one of the window; nothing when it is already.
+    void ShowWindow(std::size_t window);
+    void PaginateBands(int bodyHeight, const std::function<void(int)>& progress);
+    // The top of the row (first <= row < first + count of the band laid out) in the band.
+    int BandRowTop(std::size_t row) const;
+    // The long table that row belongs to, and its place in that table.
+    std::pair<std::size_t, std::size_t> TableRow(std::size_t row) const;
+    // Draws the body's share of the page: the first rows of the tables it goes on in, then the
+    // band [top, bottom).
+    void RenderBody(wxDC& dc, int x, int y, int top, int bottom, const PageCaptions& captions, PageLinkMarks* links,
+                    PageLinkMarks& logical);
+
     // Of the page less its margins, in device pixels.
     int AreaHeight() const;
     // In the body's own pixels, which are smaller than the page's when the body is fitted.
@@ -112,4 +159,16 @@ private:
     int m_areaWidth = 0;     // of the page less its margins, in device pixels
     int m_layoutWidth = 0;   // of the body as laid out, in body pixels
     double m_bodyScale = 1;  // body pixels to device pixels: below 1 when fitted to the width
+
+    std::shared_ptr<const ReportBands> m_bands;
+    bool m_dcKeepsWords = false;
+    std::vector<std::size_t> m_tableFirstRows;  // of each long table, counted as BandWindow does
+    std::vector<ColumnExtents> m_extents;       // of each long table
+    std::size_t m_rowPeriod = 1;                // a band starts at a row of a table that is a multiple of it
+    std::vector<BandWindow> m_windows;
+    std::vector<BandPage> m_bandPages;
+    std::size_t m_shownWindow = SIZE_MAX;  // of the band laid out, when it is one of m_windows
+    std::size_t m_bandFirst = 0, m_bandCount = 0;
+    std::vector<wxHtmlContainerCell*> m_bandTables;  // the long tables in the band laid out
+    std::vector<int> m_bandRowTops;
 };

@@ -26,18 +26,24 @@ private:
 
 }  // namespace
 
-void AddColumnExtents(wxHtmlContainerCell& table, std::size_t columns, ColumnExtents& extents)
+void AddColumnExtents(wxHtmlContainerCell& table, std::size_t columns, ColumnExtents& extents,
+                      std::size_t cellsLeftOut)
 {
     if (columns == 0)
         return;
     extents.least.resize(std::max(extents.least.size(), columns), 0);
     extents.most.resize(std::max(extents.most.size(), columns), 0);
-    std::size_t column = 0;
+    std::size_t cells = 0;
     for (wxHtmlCell* child = table.GetFirstChild(); child; child = child->GetNext())
+        cells += dynamic_cast<wxHtmlContainerCell*>(child) != nullptr;
+    std::size_t measured = cells > cellsLeftOut ? cells - cellsLeftOut : 0;
+    std::size_t column = 0;
+    for (wxHtmlCell* child = table.GetFirstChild(); child && measured > 0; child = child->GetNext())
     {
         auto* const cell = dynamic_cast<wxHtmlContainerCell*>(child);
         if (!cell)
             continue;
+        --measured;
         // As wxHtmlTableCell::ComputeMinMaxWidths lays a cell out to measure it: at a width
         // narrower than any content.
         cell->Layout(1);

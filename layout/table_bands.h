@@ -18,9 +18,11 @@ struct ColumnExtents
     std::vector<int> least, most;
 };
 
-// Adds the cells of table (a wxHtml table, not laid out yet) to extents, column by column. The
-// table is one whose rows have a cell a column, as the blocks write them; columns is their count.
-void AddColumnExtents(wxHtmlContainerCell& table, std::size_t columns, ColumnExtents& extents);
+// Adds the cells of table (a wxHtml table, not laid out yet) to extents, column by column, all
+// but its last cellsLeftOut. The table is one whose rows have a cell a column, as the blocks
+// write them; columns is their count.
+void AddColumnExtents(wxHtmlContainerCell& table, std::size_t columns, ColumnExtents& extents,
+                      std::size_t cellsLeftOut = 0);
 
 // Gives the first cells of table (one a column: the block's captions) a cell of no height that
 // measures as extents ask, so that the table's columns come out as those of the table that

@@ -2,6 +2,7 @@
 
 #include "layout/page_images.h"
 #include "layout/page_styles.h"
+#include "layout/report_bands.h"
 #include "layout/report_document.h"
 #include "print/paper_geometry.h"
 #include "print/pdf_dc.h"
@@ -209,7 +210,8 @@ void ReportPrinting::ApplyPageSetup(const std::string& report)
     m_frame.marginLeft = float(margins.left);
 }
 
-ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::string> report)
+ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::string> report,
+                                                     std::shared_ptr<const ReportBands> bands)
 {
     // Once bounded, the texts have nothing more to drop: the lines are logged by the first printout.
     m_frame.header = BoundPageTemplate(m_frame.header, "the page header");
@@ -220,6 +222,7 @@ ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::
                                         [this] { CancelRunningJob(); }, [this](int pages) { RecordPageCount(pages); });
     printout->SetOutOfMemoryHandler([this] { m_outOfMemory = true; });
     printout->SetKnownLength(knownLength);
+    printout->SetBands(std::move(bands));
     return printout;
 }
 
@@ -241,8 +244,9 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
     // Both printouts lay out the same bytes, kept once.
     const auto bytes = LoadReport(report);
     ApplyPageSetup(*bytes);
-    ReportPrintout* shown = CreateReportPrintout(bytes);
-    ReportPrintout* printed = CreateReportPrintout(bytes);
+    const auto bands = std::make_shared<const ReportBands>(bytes, ReportBands::kBandRows);
+    ReportPrintout* shown = CreateReportPrintout(bytes, bands);
+    ReportPrintout* printed = CreateReportPrintout(bytes, bands);
     // The pages shown are those that print and the PDF make of the same settings.
     shown->SetPaper(PaperGeometryOf(*GetPrintData()));
     wxPrintDialogData data(*GetPrintData());
@@ -276,7 +280,8 @@ bool ReportPrinting::PrintDocument(const ReportSource& report)
 {
     const auto bytes = LoadReport(report);
     ApplyPageSetup(*bytes);
-    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(bytes));
+    std::unique_ptr<ReportPrintout> printout(
+        CreateReportPrintout(bytes, std::make_shared<const ReportBands>(bytes, ReportBands::kBandRows)));
     wxPrintDialogData data(*GetPrintData());
     wxPrinter printer(&data);
     if (!printer.Print(nullptr, printout.get(), true) || printout->Failed())
@@ -290,7 +295,8 @@ bool ReportPrinting::WriteDocumentPdf(const ReportSource& report, const std::str
 {
     const auto bytes = LoadReport(report);
     ApplyPageSetup(*bytes);
-    ReportPrintout* printout = CreateReportPrintout(bytes);
+    ReportPrintout* printout =
+        CreateReportPrintout(bytes, std::make_shared<const ReportBands>(bytes, ReportBands::kBandRows));
     std::unique_ptr<ReportPrintout> owned(printout);
     printout->SetUnattended();
     const PdfOutcome outcome = WritePdf(*printout, *GetPrintData(), pdfPath, GetName(), stopRequested);

@@ -14,6 +14,7 @@
 #include <wx/weakref.h>
 
 class PageImages;
+class ReportBands;
 class ReportPreviewFrame;
 struct ReportSource;
 class wxPrintout;
@@ -59,7 +60,8 @@ public:
 
 private:
     // report: the report's bytes after BoundReport, decoded whenever a printout is laid out.
-    ReportPrintout* CreateReportPrintout(std::shared_ptr<const std::string> report);
+    ReportPrintout* CreateReportPrintout(std::shared_ptr<const std::string> report,
+                                         std::shared_ptr<const ReportBands> bands);
     // The page setup completed by the @page rule of report (bytes after BoundReport) as the print
     // data and the page frame, before the report's printouts are made.
     void ApplyPageSetup(const std::string& report);

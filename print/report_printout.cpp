@@ -1,5 +1,7 @@
 #include "print/report_printout.h"
 
+#include "layout/report_bands.h"
+
 #include "layout/layout_memory.h"
 #include "layout/measuring_dc.h"
 #include "print/layout_warnings.h"
@@ -79,12 +81,21 @@ void ReportPrintout::OnPreparePrinting()
     const PageScale scale = PrepareDc(*GetDC());
     wxDC& dc = LayoutDc();
     m_pages.SetPage(dc, scale);
-    if (m_knownLength > 0 && !EnoughMemoryToLayOut(dc, m_knownLength))
-        return;
-    wxString document = LoadDocument();
-    if (!EnoughMemoryToLayOut(dc, document.length()) || !LayOutBody(dc, document))
-        return;
-    m_pages.ClearPages();
+    const bool banded = m_bands && m_bands->Streams();
+    if (banded)
+    {
+        if (!EnoughMemoryToLayOut(dc, m_bands->BandLength()) || !LayOutBands(dc))
+            return;
+    }
+    else
+    {
+        if (m_knownLength > 0 && !EnoughMemoryToLayOut(dc, m_knownLength))
+            return;
+        wxString document = LoadDocument();
+        if (!EnoughMemoryToLayOut(dc, document.length()) || !LayOutBody(dc, document))
+            return;
+        m_pages.ClearPages();
+    }
     if (!WarnOrAskIfTooWide() && !IsPreview())
     {
         m_failed = true;
@@ -92,7 +103,8 @@ void ReportPrintout::OnPreparePrinting()
         m_prepared = true;
         return;
     }
-    m_pages.Paginate();
+    if (!banded)
+        m_pages.Paginate();
     m_prepared = true;
     if (!IsPreview() && m_pagesCounted)
         m_pagesCounted(m_pages.PageCount());
@@ -145,6 +157,32 @@ bool ReportPrintout::LayOutBody(wxDC& dc, wxString& document)
     {
         progress.CloseWindow();
         GiveUpForWantOfMemory(documentLength, "");
+        return false;
+    }
+    return true;
+}
+
+bool ReportPrintout::LayOutBands(wxDC& dc)
+{
+    // The page count comes from laying out every band once more, so both go under one window.
+    LayoutProgress progress(m_bands->BandLength() * 4, m_unattended, IsPreview() ? m_previewFrame : nullptr,
+                            m_documentName);
+    const std::function<void(int)> advance = progress.Advancer();
+    const auto share = [&advance](int from, int to) {
+        std::function<void(int)> part;
+        if (advance)
+            part = [&advance, from, to](int percent) { advance(from + percent * (to - from) / 100); };
+        return part;
+    };
+    try
+    {
+        m_pages.LayOutBands(dc, m_bands, IsPdfPrinterDC(dc), share(0, 50));
+        m_pages.Paginate(share(50, 100));
+    }
+    catch (const std::bad_alloc&)
+    {
+        progress.CloseWindow();
+        GiveUpForWantOfMemory(m_bands->BandLength(), "");
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 
 class PageImages;
 class PrintProgressDialog;
+class ReportBands;
 class wxFrame;
 
 class ReportPrintout : public wxPrintout
@@ -52,6 +53,9 @@ public:
     // The report's length in characters when it is known before its text is made: a report too
     // long for the memory left is then refused before its text takes four bytes a character.
     void SetKnownLength(std::size_t characters) { m_knownLength = characters; }
+    // The report as bands of rows: when they stream, its long tables are laid out a band at a
+    // time, and loadDocument is not called.
+    void SetBands(std::shared_ptr<const ReportBands> bands) { m_bands = std::move(bands); }
 
     void OnPreparePrinting() override;
     void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;
@@ -61,7 +65,7 @@ public:
     bool OnPrintPage(int page) override;
     void OnEndPrinting() override;
 
-    const ReportPages& Pages() const { return m_pages; }
+    ReportPages& Pages() { return m_pages; }
 
     // True when a document could not be started or the user cancelled: the job is incomplete.
     bool Failed() const { return m_failed; }
@@ -74,6 +78,8 @@ private:
     wxString LoadDocument();
     bool EnoughMemoryToLayOut(wxDC& dc, std::size_t documentLength);
     bool LayOutBody(wxDC& dc, wxString& document);
+    // The report laid out in bands and paginated.
+    bool LayOutBands(wxDC& dc);
     // True when the body fits the page or is to be printed cut off anyway: a preview shows a
     // warning bar, an unattended run marks the cut, and a print asks the user.
     bool WarnOrAskIfTooWide();
@@ -86,6 +92,7 @@ private:
     std::function<void(int)> m_pagesCounted;
     std::function<void()> m_outOfMemory;
     std::size_t m_knownLength = 0;
+    std::shared_ptr<const ReportBands> m_bands;
     wxFrame* m_previewFrame = nullptr;
     PaperGeometry m_paper;  // resolution 0: laid out on the printout's DC
     std::unique_ptr<wxDC> m_paperDc;

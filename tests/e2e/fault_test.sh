@@ -41,9 +41,10 @@ else
     (ulimit -v "$limit" && cd "$dir" && exec "$program" "$@" >"$dir.out" 2>"$dir.err") &
     pid=$!
   }
-  # large_report [ROWS]: the template and settings of the report, in the case's folder.
+  # large_report [ROWS]: the template and settings of the report, in the case's folder. Its
+  # values are markup, so that its table is laid out whole rather than a band of rows at a time.
   large_report() {
-    printf '<html><body><QUERY_TABLE TableStatement="border=1">select seq, concat(repeat(%s, 4), seq) from seq_1_to_%s</QUERY_TABLE></body></html>' \
+    printf '<html><body><QUERY_TABLE TableStatement="border=1">select seq, concat(repeat(%s, 4), char(60), 0x693e, seq, char(60), 0x2f693e) from seq_1_to_%s</QUERY_TABLE></body></html>' \
       "char(0xce,0xf1,0xf2,0xe0,0xf2,0xee,0xea,0x20)" "${1:-150000}" >"$dir/large.html"
     printf 'PrintMetod=0\r\nCaptionWindow=c\r\nTemplateFile=large.html\r\n' >"$dir/report.ini"
     mkdir -p "$dir/temp"

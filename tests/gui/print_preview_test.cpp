@@ -393,7 +393,7 @@ TEST_F(PrintPreview, ShowsThePagesOfThePdf)
         }));
         auto* printout = dynamic_cast<ReportPrintout*>(frame->GetControlBar()->GetPrintPreview()->GetPrintout());
         ASSERT_NE(printout, nullptr);
-        const ReportPages& pages = printout->Pages();
+        ReportPages& pages = printout->Pages();
         std::vector<std::string> shown;
         for (int page = 1; pages.HasPage(page); ++page)
             shown.push_back(pages.PageText(page).utf8_string());
