@@ -126,8 +126,11 @@ std::size_t BlockTableRows::RowStart(std::string_view report, std::size_t row) c
     return at;
 }
 
-std::vector<BlockTableRows> FindBlockTableRows(std::string_view report, std::size_t leastRows)
+std::vector<BlockTableRows> FindBlockTableRows(std::string_view report, std::size_t leastRows,
+                                               const std::function<void(std::size_t)>& passed)
 {
+    // Told every few megabytes of rows.
+    constexpr std::size_t kRowsBetweenPassed = 65536;
     std::vector<BlockTableRows> found;
     for (std::size_t at = report.find("<table"); at != std::string_view::npos; at = report.find("<table", at))
     {
@@ -165,6 +168,8 @@ std::vector<BlockTableRows> FindBlockTableRows(std::string_view report, std::siz
         {
             if (table.rows % BlockTableRows::kRowStride == 0)
                 table.strideStarts.push_back(rowStart);
+            if (passed && table.rows % kRowsBetweenPassed == 0)
+                passed(rowStart);
             ++table.rows;
             rowStart = rowEnd;
         }

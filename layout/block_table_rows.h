@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -30,5 +31,7 @@ struct BlockTableRows
     std::vector<std::size_t> strideStarts;
 };
 
-// The block tables of report with at least leastRows rows, in document order.
-std::vector<BlockTableRows> FindBlockTableRows(std::string_view report, std::size_t leastRows);
+// The block tables of report with at least leastRows rows, in document order. passed, when
+// given, is told now and then a place before which the search looks at nothing any more.
+std::vector<BlockTableRows> FindBlockTableRows(std::string_view report, std::size_t leastRows,
+                                               const std::function<void(std::size_t)>& passed = {});

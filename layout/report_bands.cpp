@@ -1,8 +1,11 @@
 #include "layout/report_bands.h"
 
+#include "layout/mapped_report.h"
 #include "layout/report_document.h"
+#include "layout/tag_nesting.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -15,10 +18,31 @@ constexpr std::size_t kRowsOverTheRest = 4;
 }  // namespace
 
 ReportBands::ReportBands(std::shared_ptr<const std::string> report, std::size_t bandRows)
-    : m_report(std::move(report)), m_charset(DeclaredCharset(*m_report)), m_bandRows(std::max<std::size_t>(bandRows, 1))
+    : m_report(std::move(report)), m_bytes(*m_report), m_bandRows(std::max<std::size_t>(bandRows, 1))
 {
-    const std::string_view bytes = *m_report;
-    m_tables = FindBlockTableRows(bytes, kLeastBandsOfATable * m_bandRows);
+    FindTables();
+}
+
+ReportBands::ReportBands(std::shared_ptr<const MappedReport> report, std::size_t bandRows)
+    : m_mapped(std::move(report)), m_bytes(m_mapped->Bytes()), m_bandRows(std::max<std::size_t>(bandRows, 1))
+{
+    FindTables();
+}
+
+void ReportBands::FindTables()
+{
+    const std::string_view bytes = m_bytes;
+    m_charset = DeclaredCharset(bytes);
+    std::size_t released = 0;
+    std::function<void(std::size_t)> passed;
+    if (m_mapped)
+        passed = [this, &released](std::size_t at) {
+            m_mapped->Release(released, at);
+            released = at;
+        };
+    m_tables = FindBlockTableRows(bytes, kLeastBandsOfATable * m_bandRows, passed);
+    if (m_mapped)
+        m_mapped->Release(0, bytes.size());
     if (m_tables.empty())
         return;
     std::size_t rowBytes = 0;
@@ -40,11 +64,14 @@ ReportBands::ReportBands(std::shared_ptr<const std::string> report, std::size_t 
     for (const BlockTableRows& table : m_tables)
     {
         m_rowCount += table.rows;
-        for (std::size_t row = 0; row < table.rows; row += BlockTableRows::kRowStride)
+        // From the places kept, without reading the rows again.
+        for (std::size_t stride = 0; stride < table.strideStarts.size(); ++stride)
         {
-            const std::size_t next = std::min(row + BlockTableRows::kRowStride, table.rows);
-            const std::size_t stride = table.RowStart(bytes, next) - table.strideStarts[row / BlockTableRows::kRowStride];
-            m_longestRow = std::max(m_longestRow, stride / (next - row) + 1);
+            const std::size_t row = stride * BlockTableRows::kRowStride;
+            const std::size_t rows = std::min(BlockTableRows::kRowStride, table.rows - row);
+            const std::size_t next =
+                stride + 1 < table.strideStarts.size() ? table.strideStarts[stride + 1] : table.end;
+            m_longestRow = std::max(m_longestRow, (next - table.strideStarts[stride]) / rows + 1);
         }
     }
 }
@@ -55,12 +82,12 @@ std::size_t ReportBands::BandLength() const
     for (const BlockTableRows& table : m_tables)
         rowBytes += table.end - table.firstRow;
     // A band's text may hold a band and a half of rows of the longest kind.
-    return m_report->size() - rowBytes + 2 * m_bandRows * m_longestRow;
+    return m_bytes.size() - rowBytes + 2 * m_bandRows * m_longestRow;
 }
 
 ReportBands::Text ReportBands::BandText(const std::vector<std::pair<std::size_t, std::size_t>>& rows) const
 {
-    const std::string_view bytes = *m_report;
+    const std::string_view bytes = m_bytes;
     Text band;
     std::size_t at = 0;
     const auto add = [&](std::size_t from, std::size_t to) {
@@ -74,7 +101,11 @@ ReportBands::Text ReportBands::BandText(const std::vector<std::pair<std::size_t,
         add(rowsOf.contentStart, rowsOf.firstRow);
         const std::size_t first = std::min(rows[table].first, rowsOf.rows);
         const std::size_t last = std::clamp(rows[table].second, first, rowsOf.rows);
-        add(rowsOf.RowStart(bytes, first), rowsOf.RowStart(bytes, last));
+        const std::size_t rowsStart = rowsOf.RowStart(bytes, first);
+        const std::size_t rowsEnd = rowsOf.RowStart(bytes, last);
+        add(rowsStart, rowsEnd);
+        if (m_mapped)
+            m_mapped->Release(rowsStart, rowsEnd);
         at = rowsOf.end;
     }
     add(at, bytes.size());
@@ -83,5 +114,32 @@ ReportBands::Text ReportBands::BandText(const std::vector<std::pair<std::size_t,
 
 wxString ReportBands::WholeText() const
 {
-    return DecodeReport(*m_report);
+    return m_mapped ? PrepareReport(std::string(m_bytes)) : DecodeReport(m_bytes);
+}
+
+std::string ReportBands::Skeleton() const
+{
+    std::string skeleton;
+    std::size_t at = 0;
+    for (const BlockTableRows& table : m_tables)
+    {
+        skeleton.append(m_bytes.substr(at, table.firstRow - at));
+        at = table.end;
+    }
+    skeleton.append(m_bytes.substr(at));
+    return skeleton;
+}
+
+bool ReportBands::WithinNestingBounds() const
+{
+    std::string probe;
+    std::size_t at = 0;
+    for (const BlockTableRows& table : m_tables)
+    {
+        probe.append(m_bytes.substr(at, table.firstRow - at));
+        probe.append(m_bytes.substr(table.firstRow, table.RowStart(m_bytes, 1) - table.firstRow));
+        at = table.end;
+    }
+    probe.append(m_bytes.substr(at));
+    return BoundTagNesting(probe) == 0;
 }

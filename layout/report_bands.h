@@ -12,6 +12,8 @@
 
 #include <wx/string.h>
 
+class MappedReport;
+
 class ReportBands
 {
 public:
@@ -22,6 +24,17 @@ public:
     // out in bands once it has more rows than a few bands of bandRows; bands grow so that the rest
     // of the report, which each band's text repeats, stays a small share of it.
     ReportBands(std::shared_ptr<const std::string> report, std::size_t bandRows);
+    // The same for the bytes of a report file as they stand, which are read a band at a time.
+    // Unlike the bytes above they have not been through BoundReport: WithinNestingBounds tells
+    // whether they would have come through it unchanged.
+    ReportBands(std::shared_ptr<const MappedReport> report, std::size_t bandRows);
+
+    // The report without the rows of its long tables: its head, its style sheets, the rest of
+    // its body, and its tables' captions.
+    std::string Skeleton() const;
+    // Whether BoundReport leaves the report as it is, told from the skeleton with one row of each
+    // long table, since every row of a table nests alike.
+    bool WithinNestingBounds() const;
 
     // False when no table is long enough: the report is laid out whole.
     bool Streams() const { return !m_tables.empty(); }
@@ -46,7 +59,11 @@ public:
     wxString WholeText() const;
 
 private:
+    void FindTables();
+
     std::shared_ptr<const std::string> m_report;
+    std::shared_ptr<const MappedReport> m_mapped;
+    std::string_view m_bytes;
     std::string m_charset;
     std::vector<BlockTableRows> m_tables;
     std::size_t m_bandRows;

@@ -1,6 +1,7 @@
 #include "print/report_printing.h"
 
 #include "layout/page_images.h"
+#include "layout/mapped_report.h"
 #include "layout/page_styles.h"
 #include "layout/report_bands.h"
 #include "layout/report_document.h"
@@ -109,11 +110,30 @@ extern "C" gboolean CountAllPages(GtkPrintOperation* operation, GtkPrintContext*
     return TRUE;
 }
 
-// The report's bytes as every printout of them lays them out, with one line in "error.log" when
-// tags were dropped.
-std::shared_ptr<const std::string> LoadReport(const ReportSource& report)
+// The report as every printout of it lays it out: its bytes, with one line in "error.log" when
+// tags were dropped, and its bands. A report file whose long tables are laid out a band of rows at
+// a time is read from the file a band at a time instead, and the bytes are then those of the rest
+// of the report, where its style sheets are.
+struct LoadedReport
 {
-    return std::make_shared<const std::string>(BoundReport(ReadReport(report)));
+    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const ReportBands> bands;
+};
+
+LoadedReport LoadReport(const ReportSource& report)
+{
+    if (report.kind == ReportSource::Kind::File && IsExistingFile(report.path))
+    {
+        if (auto mapped = MappedReport::Open(report.path))
+        {
+            auto bands = std::make_shared<const ReportBands>(std::move(mapped), ReportBands::kBandRows);
+            if (bands->Streams() && bands->WithinNestingBounds())
+                return {std::make_shared<const std::string>(bands->Skeleton()), std::move(bands)};
+        }
+    }
+    auto bytes = std::make_shared<const std::string>(BoundReport(ReadReport(report)));
+    auto bands = std::make_shared<const ReportBands>(bytes, ReportBands::kBandRows);
+    return {std::move(bytes), std::move(bands)};
 }
 
 }  // namespace
@@ -218,7 +238,7 @@ ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::
     m_frame.footer = BoundPageTemplate(m_frame.footer, "the page footer");
     const std::size_t knownLength = SingleByteCharacters(*report);
     auto* printout = new ReportPrintout(wxGetTranslation("Printing ") + GetName(), GetName(), m_frame,
-                                        [report = std::move(report)] { return DecodeReport(*report); }, m_images,
+                                        [bands] { return bands->WholeText(); }, m_images,
                                         [this] { CancelRunningJob(); }, [this](int pages) { RecordPageCount(pages); });
     printout->SetOutOfMemoryHandler([this] { m_outOfMemory = true; });
     printout->SetKnownLength(knownLength);
@@ -242,11 +262,10 @@ void ReportPrinting::CancelRunningJob()
 bool ReportPrinting::PreviewDocument(const ReportSource& report)
 {
     // Both printouts lay out the same bytes, kept once.
-    const auto bytes = LoadReport(report);
-    ApplyPageSetup(*bytes);
-    const auto bands = std::make_shared<const ReportBands>(bytes, ReportBands::kBandRows);
-    ReportPrintout* shown = CreateReportPrintout(bytes, bands);
-    ReportPrintout* printed = CreateReportPrintout(bytes, bands);
+    const LoadedReport loaded = LoadReport(report);
+    ApplyPageSetup(*loaded.bytes);
+    ReportPrintout* shown = CreateReportPrintout(loaded.bytes, loaded.bands);
+    ReportPrintout* printed = CreateReportPrintout(loaded.bytes, loaded.bands);
     // The pages shown are those that print and the PDF make of the same settings.
     shown->SetPaper(PaperGeometryOf(*GetPrintData()));
     wxPrintDialogData data(*GetPrintData());
@@ -278,10 +297,9 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
 
 bool ReportPrinting::PrintDocument(const ReportSource& report)
 {
-    const auto bytes = LoadReport(report);
-    ApplyPageSetup(*bytes);
-    std::unique_ptr<ReportPrintout> printout(
-        CreateReportPrintout(bytes, std::make_shared<const ReportBands>(bytes, ReportBands::kBandRows)));
+    const LoadedReport loaded = LoadReport(report);
+    ApplyPageSetup(*loaded.bytes);
+    std::unique_ptr<ReportPrintout> printout(CreateReportPrintout(loaded.bytes, loaded.bands));
     wxPrintDialogData data(*GetPrintData());
     wxPrinter printer(&data);
     if (!printer.Print(nullptr, printout.get(), true) || printout->Failed())
@@ -293,10 +311,9 @@ bool ReportPrinting::PrintDocument(const ReportSource& report)
 bool ReportPrinting::WriteDocumentPdf(const ReportSource& report, const std::string& pdfPath,
                                       const std::function<bool()>& stopRequested)
 {
-    const auto bytes = LoadReport(report);
-    ApplyPageSetup(*bytes);
-    ReportPrintout* printout =
-        CreateReportPrintout(bytes, std::make_shared<const ReportBands>(bytes, ReportBands::kBandRows));
+    const LoadedReport loaded = LoadReport(report);
+    ApplyPageSetup(*loaded.bytes);
+    ReportPrintout* printout = CreateReportPrintout(loaded.bytes, loaded.bands);
     std::unique_ptr<ReportPrintout> owned(printout);
     printout->SetUnattended();
     const PdfOutcome outcome = WritePdf(*printout, *GetPrintData(), pdfPath, GetName(), stopRequested);

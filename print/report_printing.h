@@ -59,7 +59,8 @@ public:
     bool RanOutOfMemory() const { return m_outOfMemory; }
 
 private:
-    // report: the report's bytes after BoundReport, decoded whenever a printout is laid out.
+    // report: the report's bytes after BoundReport (or those of the rest of the report beside
+    // its bands); bands: the report as bands, whose text a printout lays out.
     ReportPrintout* CreateReportPrintout(std::shared_ptr<const std::string> report,
                                          std::shared_ptr<const ReportBands> bands);
     // The page setup completed by the @page rule of report (bytes after BoundReport) as the print
