@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Very long reports: the 5-column table of pdf_bench.sh at 50,000, 1,000,000 and 5,000,000 rows,
-# and what today's layout (the whole report parsed into cells before the first page) makes of it.
+# laid out a band of rows at a time (the columns measured over every band first, the pages cut band
+# by band, each page drawn from its band laid out again), against the goals of a streamed layout.
 #   -o:      start -> PDF written -> exit: wall seconds, peak RSS, pages, exit status and the lines
 #            of error.log when refused or failed; beside wkhtmltopdf turning the report file of a
 #            generate-only run (PrintMetod=2, made once per size) into a PDF;

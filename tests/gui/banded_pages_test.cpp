@@ -152,9 +152,13 @@ TEST(BandedPages, AreThePagesOfTheWholeLayout)
         {
             SCOPED_TRACE("page " + std::to_string(page));
             EXPECT_EQ(banded.pages->PageText(page), whole.pages->PageText(page));
+        }
+        // From the last page back to the first, as a page range or the preview may go, each
+        // page's band laid out again.
+        for (int page = whole.pages->PageCount(); page >= 1; --page)
+        {
+            SCOPED_TRACE("drawn page " + std::to_string(page));
             EXPECT_EQ(DifferingPixels(banded.Page(page), whole.Page(page)), 0);
         }
-        // Back to a page of an earlier band, as the preview goes.
-        EXPECT_EQ(banded.pages->PageText(2), whole.pages->PageText(2));
     }
 }
