@@ -2,6 +2,7 @@
 
 #include "app/display.h"
 #include "app/library_log.h"
+#include "app/terminal_messages.h"
 #include "app/terminal_progress.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
@@ -23,15 +24,6 @@ public:
 
 private:
     wxString m_text;
-};
-
-class TerminalMessages : public wxMessageOutput
-{
-public:
-    void Output(const wxString& text) override
-    {
-        WriteTerminalText(stderr, text.EndsWith("\n") ? text : text + "\n");
-    }
 };
 
 }  // namespace

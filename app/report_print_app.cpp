@@ -1,7 +1,9 @@
 #include "app/report_print_app.h"
 
 #include "app/library_log.h"
+#include "app/private_display.h"
 #include "app/progress_window.h"
+#include "app/terminal_messages.h"
 #include "print/print_texts.h"
 #include "print/printing.h"
 #include "print/report_printing.h"
@@ -53,6 +55,16 @@ void ShowMessagesInBoxes()
     LogLibraryMessages();
 }
 
+// A run that writes a PDF has no one to answer a box: on a display, or on the private X server
+// of a run without one, a usage box for a missing settings file kept it waiting for ever.
+void ShowMessagesOnTerminal()
+{
+    delete wxMessageOutput::Set(new TerminalMessages);
+    SetLogFailureHandler([](const std::string& text) { WriteTerminalBytes(stderr, text + "\n"); });
+    SetErrorLogEcho([](const std::string& message) { WriteTerminalBytes(stderr, message + "\n"); });
+    LogLibraryMessages();
+}
+
 }  // namespace
 
 ReportPrintApp::ReportPrintApp() = default;
@@ -64,7 +76,10 @@ bool ReportPrintApp::OnInit()
     // stay English on any desktop. Only the messages follow the environment: bytes, numbers and
     // the program's own texts stay as they are in the C locale.
     std::setlocale(LC_MESSAGES, "");
-    ShowMessagesInBoxes();
+    if (AsksForPdf(argc, argv))
+        ShowMessagesOnTerminal();
+    else
+        ShowMessagesInBoxes();
     // Before any print window exists: they take their texts from the catalogue when built.
     UseRussianPrintTexts();
     const RunOutcome outcome = m_run.MakeAndOutputReport(argc, argv, *this);

@@ -40,6 +40,8 @@ public:
     bool Streams() const { return !m_tables.empty(); }
     const std::vector<BlockTableRows>& Tables() const { return m_tables; }
     std::size_t BandRows() const { return m_bandRows; }
+    // The report's length in characters when the charset has a byte a character, else in bytes.
+    std::size_t ReportLength() const { return m_bytes.size(); }
     // The rows of every long table, one after the other.
     std::size_t RowCount() const { return m_rowCount; }
     // The longest text of a band of BandRows rows, in characters when the charset has a byte a

@@ -74,6 +74,13 @@ PageScale ReportPrintout::PrepareDc(wxDC& dc)
     return scale;
 }
 
+namespace {
+
+// The memory a report may take laid out whole when it could be laid out in bands.
+constexpr std::uint64_t kWholeLayoutBudget = std::uint64_t(256) << 20;
+
+}  // namespace
+
 void ReportPrintout::OnPreparePrinting()
 {
     // Laying out a long report takes seconds, and nothing else shows that the program works.
@@ -81,7 +88,7 @@ void ReportPrintout::OnPreparePrinting()
     const PageScale scale = PrepareDc(*GetDC());
     wxDC& dc = LayoutDc();
     m_pages.SetPage(dc, scale);
-    const bool banded = m_bands && m_bands->Streams();
+    const bool banded = m_bands && m_bands->Streams() && LaidOutInBands(dc);
     if (banded)
     {
         if (!EnoughMemoryToLayOut(dc, m_bands->BandLength()) || !LayOutBands(dc))
@@ -160,6 +167,14 @@ bool ReportPrintout::LayOutBody(wxDC& dc, wxString& document)
         return false;
     }
     return true;
+}
+
+bool ReportPrintout::LaidOutInBands(wxDC& dc) const
+{
+    // Bands lay every row out three times (measured, paginated, drawn), so a report whose whole
+    // layout takes little memory is laid out whole, as much faster.
+    const std::uint64_t whole = LayoutMemoryNeeded(m_bands->ReportLength(), !IsPdfPrinterDC(dc));
+    return whole > std::min<std::uint64_t>(kWholeLayoutBudget, MemoryAvailable() / 4);
 }
 
 bool ReportPrintout::LayOutBands(wxDC& dc)

@@ -80,6 +80,8 @@ private:
     bool LayOutBody(wxDC& dc, wxString& document);
     // The report laid out in bands and paginated.
     bool LayOutBands(wxDC& dc);
+    // Whether the report, whose bands stream, is laid out in bands on dc.
+    bool LaidOutInBands(wxDC& dc) const;
     // True when the body fits the page or is to be printed cut off anyway: a preview shows a
     // warning bar, an unattended run marks the cut, and a print asks the user.
     bool WarnOrAskIfTooWide();

@@ -72,6 +72,20 @@ else
   elif grep -q -i unhandled "$dir.err"; then fail "stderr: $(cat "$dir.err")"
   else pass; fi
 
+  # Laid out whole, the same table of plain values would be refused under the limit; a band of
+  # its rows at a time, it takes the memory of a band.
+  new_case "a PDF of a long table of plain values is written under the memory limit, a band of rows at a time"
+  large_report
+  printf '<html><body><QUERY_TABLE TableStatement="border=1" NameFields="N|Text">select seq, concat(repeat(%s, 4), seq) from seq_1_to_60000</QUERY_TABLE></body></html>' \
+    "char(0xce,0xf1,0xf2,0xe0,0xf2,0xee,0xea,0x20)" >"$dir/large.html"
+  start_limited 600000 "${connection[@]}" -f report.ini -o large.pdf
+  wait_for_exit 120
+  pages=$(pdfinfo "$dir/large.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
+  if [ "$status" != 0 ]; then fail "exit status $status: $(tail -n 2 "$dir.err") $(cat "$dir/error.log" 2>/dev/null)"
+  elif [ -z "$pages" ] || ! pdftotext -f "$pages" -l "$pages" "$dir/large.pdf" - | grep -q -w 60000; then
+    fail "the last page of $pages does not end the table"
+  else pass; fi
+
   new_case "a preview of a report too large for the memory left says so, closes and ends with 255"
   large_report
   start_limited 600000 "${connection[@]}" -f report.ini

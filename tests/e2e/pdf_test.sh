@@ -452,6 +452,20 @@ elif [ "$shown" != 0 ]; then fail "windows were shown"
 elif ! pdftotext -q "$dir/report.pdf" - | grep -q "строка 400"; then fail "rows missing"
 else pass; fi
 
+new_case "on a display -o with a missing settings file shows the usage on stderr, no box, and ends with 255"
+start "${connection[@]}" -f missing.ini -o report.pdf
+shown=0
+deadline=$((SECONDS + 30))
+while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+  [ -n "$(windows_of "$pid")" ] && shown=$((shown + 1))
+  sleep 0.05
+done
+wait_for_exit
+if [ "$status" != 255 ]; then fail "exit status $status (a box left it waiting?)"
+elif [ "$shown" != 0 ]; then fail "a window was shown"
+elif [ "$(head -n 1 "$dir.err")" != "Файл missing.ini не существует." ]; then fail "stderr: $(head -n 3 "$dir.err")"
+else pass; fi
+
 new_case "a refused statement still gives the PDF, with status 1"
 in_cp1251 report.html <<'HTML'
 <html><body><p>Перед</p><QUERY_TABLE>select * from no_such_table</QUERY_TABLE><p>После</p></body></html>
