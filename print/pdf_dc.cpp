@@ -124,6 +124,8 @@ public:
         wxGtkPrinterDCImpl::EndPage();
     }
 
+    void KeepMeasuredWords(bool keep) { m_keepMeasured = keep; }
+
 protected:
     void DoDrawLine(wxCoord x1, wxCoord y1, wxCoord x2, wxCoord y2) override
     {
@@ -667,7 +669,7 @@ private:
                 ++found->second.uses;
             return found->second;
         }
-        if (m_words.size() >= kMostKeptWords)
+        if (!m_keepMeasured || m_words.size() >= kMostKeptWords)
         {
             m_unkept = LayOut(m_styles[style], m_probe.text);
             return m_unkept;
@@ -878,7 +880,8 @@ private:
     std::vector<cairo_scaled_font_t*> m_scaledFonts;
     std::vector<FontMapping> m_fontMappings;
     Words m_words;
-    Word m_unkept;  // the last word laid out while m_words was full
+    Word m_unkept;  // the last word laid out while m_words was full or not kept
+    bool m_keepMeasured = true;
     StyledWord m_probe{kNoStyle, {}};
     std::vector<PlacedGlyph> m_glyphScratch;
     std::vector<PenLines> m_lines;
@@ -980,4 +983,10 @@ void UsePdfPrinterDCForPrintJobs()
 bool IsPdfPrinterDC(const wxDC& dc)
 {
     return dynamic_cast<const PdfPrinterDCImpl*>(dc.GetImpl()) != nullptr;
+}
+
+void KeepMeasuredWords(wxDC& dc, bool keep)
+{
+    if (auto* pdf = dynamic_cast<PdfPrinterDCImpl*>(dc.GetImpl()))
+        pdf->KeepMeasuredWords(keep);
 }

@@ -18,3 +18,8 @@ void UsePdfPrinterDCForPrintJobs();
 
 // Whether dc measures and draws as PdfPrinterDC does.
 bool IsPdfPrinterDC(const wxDC& dc);
+
+// Whether a PdfPrinterDC keeps the words it measures from now on, to draw them from their layouts
+// (the default); a layout that measures without drawing leaves them to the layouts that draw.
+// Nothing for any other DC.
+void KeepMeasuredWords(wxDC& dc, bool keep);

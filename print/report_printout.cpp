@@ -189,13 +189,17 @@ bool ReportPrintout::LayOutBands(wxDC& dc)
             part = [&advance, from, to](int percent) { advance(from + percent * (to - from) / 100); };
         return part;
     };
+    // Every word of these layouts is measured again by the layout of its page, which draws it.
+    KeepMeasuredWords(dc, false);
     try
     {
         m_pages.LayOutBands(dc, m_bands, IsPdfPrinterDC(dc), share(0, 50));
         m_pages.Paginate(share(50, 100));
+        KeepMeasuredWords(dc, true);
     }
     catch (const std::bad_alloc&)
     {
+        KeepMeasuredWords(dc, true);
         progress.CloseWindow();
         GiveUpForWantOfMemory(m_bands->BandLength(), "");
         return false;

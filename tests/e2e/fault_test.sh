@@ -74,16 +74,42 @@ else
 
   # Laid out whole, the same table of plain values would be refused under the limit; a band of
   # its rows at a time, it takes the memory of a band.
-  new_case "a PDF of a long table of plain values is written under the memory limit, a band of rows at a time"
+  # plain_report FILE MARKUP: a table of 60,000 rows of two columns, with repeated captions; with
+  # MARKUP the first row's text is in a <span>, which wxHtml draws as the text alone and which
+  # makes the table one that is laid out whole.
+  plain_report() {
+    local open='space(0)' close='space(0)'
+    [ "$2" = markup ] && open='if(seq = 1, 0x3c7370616e3e, space(0))' && close='if(seq = 1, 0x3c2f7370616e3e, space(0))'
+    printf '<html><body><QUERY_TABLE TableStatement="border=1" NameFields="N|Text">select seq, concat(%s, repeat(%s, 4), seq, %s) from seq_1_to_60000</QUERY_TABLE></body></html>' \
+      "$open" "char(0xce,0xf1,0xf2,0xe0,0xf2,0xee,0xea,0x20)" "$close" >"$dir/$1"
+  }
+  new_case "a PDF of a long table of plain values is written under the memory limit, a band of rows at a time, with the pages of the whole table"
   large_report
-  printf '<html><body><QUERY_TABLE TableStatement="border=1" NameFields="N|Text">select seq, concat(repeat(%s, 4), seq) from seq_1_to_60000</QUERY_TABLE></body></html>' \
-    "char(0xce,0xf1,0xf2,0xe0,0xf2,0xee,0xea,0x20)" >"$dir/large.html"
+  printf 'PrintMetod=0\r\nCaptionWindow=c\r\nTemplateFile=large.html\r\nRepeatCaptions=1\r\n' >"$dir/report.ini"
+  sed 's/large.html/whole.html/' "$dir/report.ini" >"$dir/whole.ini"
+  plain_report large.html plain
+  plain_report whole.html markup
   start_limited 600000 "${connection[@]}" -f report.ini -o large.pdf
   wait_for_exit 120
+  banded_status=$status
+  start "${connection[@]}" -f whole.ini -o whole.pdf
+  wait_for_exit 120
   pages=$(pdfinfo "$dir/large.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
-  if [ "$status" != 0 ]; then fail "exit status $status: $(tail -n 2 "$dir.err") $(cat "$dir/error.log" 2>/dev/null)"
+  whole_pages=$(pdfinfo "$dir/whole.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
+  differing_page=
+  for page in 1 2 3 500 "$pages"; do
+    pdftoppm -r 40 -png -f "$page" -l "$page" -singlefile "$dir/large.pdf" "$dir/banded-$page" &&
+      pdftoppm -r 40 -png -f "$page" -l "$page" -singlefile "$dir/whole.pdf" "$dir/whole-$page" &&
+      [ "$(compare -metric AE "$dir/banded-$page.png" "$dir/whole-$page.png" null: 2>&1)" = 0 ] ||
+      { differing_page=$page; break; }
+  done
+  if [ "$banded_status" != 0 ] || [ "$status" != 0 ]; then
+    fail "exit statuses $banded_status and $status: $(tail -n 2 "$dir.err") $(cat "$dir/error.log" 2>/dev/null)"
   elif [ -z "$pages" ] || ! pdftotext -f "$pages" -l "$pages" "$dir/large.pdf" - | grep -q -w 60000; then
     fail "the last page of $pages does not end the table"
+  elif [ "$pages" != "$whole_pages" ] || ! cmp -s <(pdftotext "$dir/large.pdf" -) <(pdftotext "$dir/whole.pdf" -); then
+    fail "pages or text differ from the whole table's: $pages and $whole_pages pages"
+  elif [ -n "$differing_page" ]; then fail "page $differing_page is drawn otherwise than the whole table's"
   else pass; fi
 
   new_case "a preview of a report too large for the memory left says so, closes and ends with 255"
