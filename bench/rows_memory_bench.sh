@@ -41,16 +41,24 @@ work=$tmp/work
 mkdir -p "$work/temp"
 write_goods_reports "$work" "Товары" "$sizes" 2
 
+share_one_home
+# run NAME ROWS: one generate-only run, its peak memory left in $tmp/peak; false without a report.
+run() {
+  rm -f "$work"/temp/*.html "$work/error.log"
+  (cd "$work" && "${isolated[@]}" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
+    /usr/bin/time -f '%M' -o "$tmp/peak" timeout 900 "${program[$1]}" -s localhost -u root -d bench \
+    -f "method2-$2.ini" >/dev/null 2>"$tmp/stderr") &&
+    [ -n "$(find "$work/temp" -maxdepth 1 -name '*.html')" ]
+}
+# The first run of a HOME fills its font caches, which took some 50 MB more than any later run.
+run reportprint 100000 || true
+
 declare -A figures=() broken=()
 for round in $(seq "$rounds"); do
   echo "Round $round of $rounds..."
   for n in $sizes; do
     for name in "${contenders[@]}"; do
-      rm -f "$work"/temp/*.html "$work/error.log"
-      if (cd "$work" && "${isolated[@]}" MYSQL_UNIX_PORT="$REPORTPRINT_TEST_DB_SOCKET" \
-            /usr/bin/time -f '%M' -o "$tmp/peak" timeout 900 "${program[$name]}" -s localhost -u root -d bench \
-            -f "method2-$n.ini" >/dev/null 2>"$tmp/stderr") &&
-         [ -n "$(find "$work/temp" -maxdepth 1 -name '*.html')" ]; then
+      if run "$name" "$n"; then
         record "$name" "$n" "$(tail -n 1 "$tmp/peak")"
       else
         broken[$name $n]="no report: $(tail -n 1 "$work/error.log" 2>/dev/null || tail -n 1 "$tmp/stderr")"
