@@ -34,17 +34,24 @@ void ProgressWindow::Open(std::uint32_t rowCount)
 
 void ProgressWindow::Show(std::uint32_t rowsWritten, std::uint32_t rowCount)
 {
+    const bool counted = m_rowCount != kUnknownRowCount;
     if (!m_slot)
     {
         if (ProgressPacer::Clock::now() - m_begun < kQuietTime)
             return;
-        // No wxPD_CAN_ABORT: the rows are always written to the end.
-        m_slot = new wxProgressDialog(m_title, L"Всего записей 0\nОбработано     0", GaugeValue(m_rowCount), nullptr,
-                                      wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
-                                          wxPD_REMAINING_TIME);
+        // No wxPD_CAN_ABORT: the rows are always written to the end. Without a total there is
+        // no time left to estimate, and the gauge only pulses.
+        const int times = counted ? wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME : 0;
+        m_slot = new wxProgressDialog(m_title, L"Всего записей 0\nОбработано     0", counted ? GaugeValue(m_rowCount) : 100,
+                                      nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | times);
     }
-    m_slot->Update(GaugeValue(rowsWritten),
-                   wxString::Format(L"Всего записей %u\nОбработано      %u", rowCount, rowsWritten));
+    if (counted)
+        m_slot->Update(GaugeValue(rowsWritten),
+                       wxString::Format(L"Всего записей %u\nОбработано      %u", rowCount, rowsWritten));
+    else if (rowCount == kUnknownRowCount)
+        m_slot->Pulse(wxString::Format(L"Всего записей ?\nОбработано      %u", rowsWritten));
+    else
+        m_slot->Pulse(wxString::Format(L"Всего записей %u\nОбработано      %u", rowCount, rowsWritten));
 }
 
 void ProgressWindow::Close()

@@ -32,7 +32,10 @@ public:
         if (!m_shown && ProgressPacer::Clock::now() - m_begun < kQuietTime)
             return;
         m_shown = true;
-        WriteTerminalText(m_stream, wxString::Format(L"\rВсего записей %u, обработано %u", rowCount, rowsWritten));
+        // Rows still coming from the server have no total yet; the total the last row brings is
+        // at least as long as the "?", so its line covers the one before.
+        const wxString total = rowCount == kUnknownRowCount ? wxString("?") : wxString::Format("%u", rowCount);
+        WriteTerminalText(m_stream, wxString::Format(L"\rВсего записей %s, обработано %u", total, rowsWritten));
     }
 
     void Close() override

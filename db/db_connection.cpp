@@ -20,6 +20,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// The rows of QueryRows read ahead, counted as their values' bytes and lengths: most tables of a
+// report end within them and are counted before they are written; a result of 5 columns, 5,000,000
+// rows and 250 MB held whole took some 500 MB of the client's memory.
+constexpr std::size_t kRowsAheadBytes = 32u << 20;
+// The length of SQL NULL among the lengths of the rows read ahead.
+constexpr unsigned long kNullLength = static_cast<unsigned long>(-1);
 // How often a waiting statement is told about.
 constexpr milliseconds kWaitSlice(100);
 // After a statement was abandoned: how long the server has to end it before the connection is
@@ -104,17 +110,39 @@ public:
     template <class Next>
     void Complete(int status, Next next)
     {
+        if (status == 0)
+            return;
+        if (m_waitsOnly)
+            SkipTimeAway();
         while (status != 0)
             status = next(WaitFor(status));
+        if (m_waitsOnly)
+            m_leftAt = Clock::now();
     }
 
+    // From now on the statement's time is what it waits for the server: rows read as a table is
+    // written wait in between, and the writing is no time of the statement's, as it is none when
+    // the rows are read before the table.
+    void CountWaitsOnly()
+    {
+        m_waitsOnly = true;
+        m_leftAt = Clock::now();
+    }
+
+    // Asks the server to stop the statement; the connection is given up if it has not by then.
+    void Abandon();
     bool Abandoned() const { return m_abandoned; }
     // Abandoned because it outlasted the read timeout, not through the wait.
     bool TimedOut() const { return m_timedOut; }
 
 private:
     int WaitFor(int status);
-    void Abandon();
+    void SkipTimeAway()
+    {
+        const Clock::duration away = Clock::now() - m_leftAt;
+        m_start += away;
+        m_giveUpAt += away;
+    }
 
     DbConnection& m_connection;
     Clock::time_point m_start;
@@ -122,6 +150,9 @@ private:
     bool m_abandoned = false;
     bool m_timedOut = false;
     Clock::time_point m_giveUpAt;
+    bool m_waitsOnly = false;
+    // When the last wait ended.
+    Clock::time_point m_leftAt;
 };
 
 void DbConnection::Call::Abandon()
@@ -272,6 +303,30 @@ bool DbConnection::Connect(const std::string& server, std::uint32_t port, const 
 
 bool DbConnection::Query(const std::string& statement)
 {
+    return RunStatement(statement, false);
+}
+
+bool DbConnection::QueryRows(const std::string& statement)
+{
+    return RunStatement(statement, true);
+}
+
+bool DbConnection::RefuseStatement(const std::string& statement, const Call& call)
+{
+    ++m_refusedStatements;
+    WriteLogLine("ERROR QUERY: " + statement, kErrorLog);
+    if (call.TimedOut())
+        WriteLogLine("Statement timed out after " + std::to_string(m_options.readTimeoutSeconds) + " s (ReadTimeout)",
+                     kErrorLog);
+    else if (call.Abandoned())
+        WriteLogLine("Statement cancelled", kErrorLog);
+    else
+        LogLibraryReason(m_handle);
+    return false;
+}
+
+bool DbConnection::RunStatement(const std::string& statement, bool rowsFromServer)
+{
     if (!m_handle)
     {
         ++m_refusedStatements;
@@ -279,6 +334,9 @@ bool DbConnection::Query(const std::string& statement)
         WriteLogLine("No connection to the server", kErrorLog);
         return false;
     }
+    // Connector/C takes no statement while rows of the last one are still to be read.
+    if (m_rowsOnWire)
+        ReleaseResult();
     // Begun by the question about the session when a value of the statement needed it.
     std::unique_ptr<Call> exchange = std::move(m_nextCall);
     if (!exchange)
@@ -286,40 +344,52 @@ bool DbConnection::Query(const std::string& statement)
     Call& call = *exchange;
     // The statement may change what the session reads.
     m_sessionCharset = SessionCharset::Unknown;
-    const auto refuse = [&] {
-        ++m_refusedStatements;
-        WriteLogLine("ERROR QUERY: " + statement, kErrorLog);
-        if (call.TimedOut())
-            WriteLogLine("Statement timed out after " + std::to_string(m_options.readTimeoutSeconds) +
-                             " s (ReadTimeout)",
-                         kErrorLog);
-        else if (call.Abandoned())
-            WriteLogLine("Statement cancelled", kErrorLog);
-        else
-            LogLibraryReason(m_handle);
-        return false;
-    };
     if (call.Abandoned())
-        return refuse();
+        return RefuseStatement(statement, call);
 
     int failed = 0;
     call.Complete(mysql_real_query_start(&failed, m_handle, statement.data(), statement.size()),
                   [&](int ready) { return mysql_real_query_cont(&failed, m_handle, ready); });
     if (failed != 0)
-        return refuse();
+        return RefuseStatement(statement, call);
 
     ReleaseResult();
     st_mysql_res* result = nullptr;
-    call.Complete(mysql_store_result_start(&result, m_handle),
-                  [&](int ready) { return mysql_store_result_cont(&result, m_handle, ready); });
+    if (rowsFromServer)
+        result = mysql_use_result(m_handle);
+    else
+        call.Complete(mysql_store_result_start(&result, m_handle),
+                      [&](int ready) { return mysql_store_result_cont(&result, m_handle, ready); });
     // No result is either a statement without rows or a result that could not be read.
     if (!result && (mysql_errno(m_handle) != 0 || mysql_field_count(m_handle) != 0))
-        return refuse();
+        return RefuseStatement(statement, call);
+    if (result && rowsFromServer)
+    {
+        m_result = result;
+        m_fieldCount = mysql_num_fields(m_result);
+        m_fields = mysql_fetch_fields(m_result);
+        for (std::uint32_t field = 0; field < m_fieldCount; ++field)
+            m_numeric.push_back(IS_NUM(m_fields[field].type));
+        m_rowsFromServer = true;
+        m_rowsOnWire = true;
+        m_rowsStatement = statement;
+        m_rowsCall = std::move(exchange);
+        m_rowsCall->CountWaitsOnly();
+        // Ending within the rows read ahead, the result has been logged or refused as Query's is.
+        ReadRowsAhead();
+        if (m_rowsRefused)
+        {
+            ReleaseResult();
+            return false;
+        }
+        FetchNextRow();
+        return true;
+    }
     if (!SkipFurtherResults(call))
     {
         if (result)
             mysql_free_result(result);
-        return refuse();
+        return RefuseStatement(statement, call);
     }
     m_result = result;
     if (m_result)
@@ -333,6 +403,105 @@ bool DbConnection::Query(const std::string& statement)
     }
     WriteLogLine(statement, kQueryLog);
     return true;
+}
+
+char** DbConnection::RowFromServer()
+{
+    char** row = nullptr;
+    m_rowsCall->Complete(mysql_fetch_row_start(&row, m_result),
+                         [&](int ready) { return mysql_fetch_row_cont(&row, m_result, ready); });
+    if (row)
+    {
+        ++m_rowsRead;
+        return row;
+    }
+    EndRowsFromServer();
+    return nullptr;
+}
+
+void DbConnection::EndRowsFromServer()
+{
+    m_rowsOnWire = false;
+    // An error the server raises in a row, or a lost connection, ends the rows as their end does;
+    // only the error number tells them apart.
+    const bool complete = mysql_errno(m_handle) == 0 && SkipFurtherResults(*m_rowsCall);
+    if (complete)
+        WriteLogLine(m_rowsStatement, kQueryLog);
+    else
+        RefuseStatement(m_rowsStatement, *m_rowsCall);
+    m_rowsRefused = !complete;
+    m_rowCount = m_rowsRead;
+    m_rowsCall.reset();
+}
+
+void DbConnection::ReadRowsAhead()
+{
+    while (m_rowsOnWire && m_aheadBytes.size() + m_aheadLengths.size() * sizeof(unsigned long) < kRowsAheadBytes)
+    {
+        char** row = RowFromServer();
+        if (!row)
+            break;
+        const unsigned long* lengths = mysql_fetch_lengths(m_result);
+        for (std::uint32_t field = 0; field < m_fieldCount; ++field)
+        {
+            if (!row[field])
+            {
+                m_aheadLengths.push_back(kNullLength);
+                continue;
+            }
+            m_aheadBytes.append(row[field], lengths[field]);
+            m_aheadBytes.push_back('\0');
+            m_aheadLengths.push_back(lengths[field]);
+        }
+    }
+    m_aheadRow.assign(m_fieldCount, nullptr);
+    m_aheadRowLengths.assign(m_fieldCount, 0);
+}
+
+bool DbConnection::TakeRowReadAhead()
+{
+    if (m_aheadValue >= m_aheadLengths.size())
+    {
+        if (!m_aheadLengths.empty())
+        {
+            // Given back before the rest of the rows comes in.
+            std::string().swap(m_aheadBytes);
+            std::vector<unsigned long>().swap(m_aheadLengths);
+            m_aheadByte = 0;
+            m_aheadValue = 0;
+        }
+        return false;
+    }
+    for (std::uint32_t field = 0; field < m_fieldCount; ++field)
+    {
+        const unsigned long length = m_aheadLengths[m_aheadValue++];
+        if (length == kNullLength)
+        {
+            m_aheadRow[field] = nullptr;
+            m_aheadRowLengths[field] = 0;
+            continue;
+        }
+        m_aheadRow[field] = m_aheadBytes.data() + m_aheadByte;
+        m_aheadRowLengths[field] = length;
+        m_aheadByte += length + 1;
+    }
+    m_row = m_aheadRow.data();
+    m_lengths = m_aheadRowLengths.data();
+    return true;
+}
+
+void DbConnection::AbandonRows()
+{
+    if (!m_rowsOnWire)
+        return;
+    m_aheadValue = m_aheadLengths.size();
+    TakeRowReadAhead();
+    m_row = nullptr;
+    m_lengths = nullptr;
+    m_rowsCall->Abandon();
+    while (RowFromServer())
+    {
+    }
 }
 
 bool DbConnection::SkipFurtherResults(Call& call)
@@ -434,6 +603,14 @@ bool DbConnection::Close()
 
 void DbConnection::ReleaseResult()
 {
+    // Else Connector/C would read the rest of the rows as it frees the result, blocking and
+    // without end on a server that has stopped answering.
+    AbandonRows();
+    m_aheadValue = m_aheadLengths.size();
+    TakeRowReadAhead();
+    m_rowsFromServer = false;
+    m_rowsRefused = false;
+    m_rowsRead = 0;
     if (m_result)
         mysql_free_result(m_result);
     m_result = nullptr;
@@ -449,6 +626,8 @@ bool DbConnection::SessionReadsEscapingCharset()
 {
     if (m_sessionCharset != SessionCharset::Unknown)
         return m_sessionCharset == SessionCharset::Escaping;
+    if (m_rowsOnWire)
+        ReleaseResult();
     if (!m_nextCall)
         m_nextCall = std::make_unique<Call>(*this);
     Call& call = *m_nextCall;
@@ -499,6 +678,14 @@ void DbConnection::FetchNextRow()
 {
     if (!m_result)
         return;
+    if (m_rowsFromServer)
+    {
+        if (TakeRowReadAhead())
+            return;
+        m_row = m_rowsOnWire ? RowFromServer() : nullptr;
+        m_lengths = m_row ? mysql_fetch_lengths(m_result) : nullptr;
+        return;
+    }
     m_row = mysql_fetch_row(m_result);
     m_lengths = m_row ? mysql_fetch_lengths(m_result) : nullptr;
 }

@@ -57,6 +57,26 @@ public:
     // then no result is held.
     bool Query(const std::string& statement);
 
+    // Runs the statement as Query does, but reads the rows from the server as FetchNextRow asks
+    // for them, so that the client holds a bounded part of a result of any size. Rows are read
+    // ahead before it returns, up to some megabytes of them: a result that ends there is held
+    // whole, counted and refused as by Query. Beyond, the statement waits, can be abandoned and
+    // times out until its last row is read; a result that breaks off on the way (a lost
+    // connection, the server's error in a row, a cancel) is refused then, with the lines Query
+    // writes, and RowsRefused says so. Rows left unread when the result is released (a stop) are
+    // read and dropped after the server is asked to stop the statement.
+    bool QueryRows(const std::string& statement);
+    // Whether every row of the result has been read, so that RowCount counts them all.
+    bool AllRowsRead() const { return !m_rowsOnWire; }
+    // Whether a row is current: false after the last one.
+    bool HasRow() const { return m_row != nullptr; }
+    // True once the rows of QueryRows broke off on the way, which refused the statement.
+    bool RowsRefused() const { return m_rowsRefused; }
+    // Gives up the rows of QueryRows not read yet: the server is asked to stop the statement, what
+    // it sent until then is read and dropped, and the statement is refused as cancelled. The
+    // connection then serves the next statement.
+    void AbandonRows();
+
     // Releases the result and the handle; true when a handle was held.
     bool Close();
 
@@ -81,7 +101,7 @@ public:
         const bool noZeroByte = m_numeric[field] && (length == 0 || (value[0] != '\0' && value[length - 1] != '\0'));
         return {value, noZeroByte ? length : UpToZeroByte(value, length)};
     }
-    // Makes the next row of the result current.
+    // Makes the next row of the result current; none is after the last.
     void FetchNextRow();
 
     // The value, bytes in the connection's character set, as one SQL string literal of the next
@@ -118,8 +138,20 @@ private:
     }
 
     class Call;
+    bool RunStatement(const std::string& statement, bool rowsFromServer);
+    // Writes the lines of a refused statement and counts it; false.
+    bool RefuseStatement(const std::string& statement, const Call& call);
     // Reads every further result of the statement and releases it; false when one was refused.
     bool SkipFurtherResults(Call& call);
+    // The next row of a result read from the server, or nullptr after its last one, once the
+    // result has been ended as EndRowsFromServer does.
+    char** RowFromServer();
+    // After the last row: the further results read, the statement logged or refused.
+    void EndRowsFromServer();
+    // Copies rows of the result into the rows read ahead, up to their limit or the last row.
+    void ReadRowsAhead();
+    // Makes the next row read ahead current; false when none is left.
+    bool TakeRowReadAhead();
     // Asks the server, over a connection of its own, to stop the statement running on this one.
     void KillRunningStatement();
     // A new handle's options and login; true when the server accepted it.
@@ -137,6 +169,22 @@ private:
     std::vector<bool> m_numeric;
     std::uint32_t m_rowCount = 0;
     std::uint32_t m_fieldCount = 0;
+    // A result of QueryRows: rows still to be read from the server, with the exchange that reads
+    // them (the statement's wait lasts until the last row) and the statement for its log lines.
+    bool m_rowsFromServer = false;
+    bool m_rowsOnWire = false;
+    bool m_rowsRefused = false;
+    std::uint32_t m_rowsRead = 0;
+    std::unique_ptr<Call> m_rowsCall;
+    std::string m_rowsStatement;
+    // Rows read ahead: the values one after the other, each with a zero byte after it, and per
+    // value its length (kNullLength for SQL NULL); the next one to take, and the current row's.
+    std::string m_aheadBytes;
+    std::vector<unsigned long> m_aheadLengths;
+    std::size_t m_aheadByte = 0;
+    std::size_t m_aheadValue = 0;
+    std::vector<char*> m_aheadRow;
+    std::vector<unsigned long> m_aheadRowLengths;
     StatementWait* m_wait = nullptr;
     std::uint32_t m_refusedStatements = 0;
     // The login of the connection, for the one that stops a statement.

@@ -114,6 +114,18 @@ void ParameterSink::Resume()
     m_suspended = false;
 }
 
+std::uint64_t ParameterSink::Mark()
+{
+    Drain();
+    return m_target.Mark();
+}
+
+bool ParameterSink::TakeBack(std::uint64_t mark)
+{
+    m_bytes.clear();
+    return m_target.TakeBack(mark);
+}
+
 void ParameterSink::Flush()
 {
     Drain();

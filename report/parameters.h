@@ -41,6 +41,9 @@ public:
 
     void Suspend();
     void Resume();
+    // Only while suspended: the bytes then reach the target as they are written.
+    std::uint64_t Mark() override;
+    bool TakeBack(std::uint64_t mark) override;
     // Hands on what is left, a "${" that was never closed included.
     void Flush();
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,26 +30,42 @@ public:
         // A long text, such as a run of the template, goes on as it is, without a copy.
         Drain();
         if (text.size() >= m_drainSize / 2)
-            Pass(text);
+            PassCounted(text);
         else
             m_bytes.append(text);
     }
+
+    // Where the next byte goes, for TakeBack.
+    virtual std::uint64_t Mark() { return m_passed + m_bytes.size(); }
+    // Drops every byte written since Mark gave the mark, as if none had been: a table whose rows
+    // broke off on the way has been written up to there. False when the sink could not drop them.
+    virtual bool TakeBack(std::uint64_t mark);
 
 protected:
     explicit ReportSink(std::size_t drainSize) : m_drainSize(drainSize) {}
     // Hands bytes on to where the sink keeps them; only sinks with a drain size are asked.
     virtual void Pass(std::string_view /*bytes*/) {}
+    // Drops what was handed on from the first mark bytes on.
+    virtual bool TakeBackPassed(std::uint64_t /*mark*/) { return false; }
 
     void Drain()
     {
-        Pass(m_bytes);
+        PassCounted(m_bytes);
         m_bytes.clear();
     }
 
     std::string m_bytes;
 
 private:
+    void PassCounted(std::string_view bytes)
+    {
+        m_passed += bytes.size();
+        Pass(bytes);
+    }
+
     std::size_t m_drainSize;
+    // Bytes handed on so far.
+    std::uint64_t m_passed = 0;
 };
 
 // The report as a text.
@@ -77,6 +94,7 @@ public:
 
 private:
     void Pass(std::string_view bytes) override;
+    bool TakeBackPassed(std::uint64_t mark) override;
 
     int m_fd;
     bool m_failed = false;

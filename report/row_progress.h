@@ -7,10 +7,14 @@
 class RowProgress
 {
 public:
+    // The row count of a table whose rows are still being read from the server.
+    static constexpr std::uint32_t kUnknownRowCount = UINT32_MAX;
+
     virtual ~RowProgress() = default;
     // The block's statement is about to run.
     virtual void Begin() {}
-    // The block's statement has run and returned rowCount rows.
+    // The block's statement has run and returned rowCount rows, or kUnknownRowCount when they
+    // are counted only as they come; Show then gets the count once the last row is written.
     virtual void Open(std::uint32_t rowCount) = 0;
     virtual void Show(std::uint32_t rowsWritten, std::uint32_t rowCount) = 0;
     // The block has written its rows.

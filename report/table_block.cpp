@@ -140,12 +140,15 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
     const bool withCaptions = startTag.find("NameFields=") != std::string::npos;
 
     progress.Begin();
-    if (!connection.Query(query))
+    if (!connection.QueryRows(query))
         return;
-    const std::uint32_t rowCount = connection.RowCount();
     const std::uint32_t fieldCount = connection.FieldCount();
-    progress.Open(rowCount);
+    const auto rowCount = [&] {
+        return connection.AllRowsRead() ? connection.RowCount() : RowProgress::kUnknownRowCount;
+    };
+    progress.Open(rowCount());
 
+    const std::uint64_t tableStart = sink.Mark();
     sink.Write(tableStatement.empty() ? "<table>" : "<table " + tableStatement + ">");
 
     const std::vector<std::string> dataItems = ItemsOf(paramFields);
@@ -193,22 +196,29 @@ void WriteQueryTable(const std::string& startTag, const std::string& query, Repo
     RowBlock block(sink);
     ProgressPacer pacer(kProgressInterval, ProgressPacer::Clock::now());
     // A stopped run's report is thrown away, so the rest of a large table is not worth fetching.
-    for (std::uint32_t row = 0; row < rowCount && !InterruptionRequested(); ++row)
+    for (std::uint32_t written = 0; connection.HasRow() && !InterruptionRequested();)
     {
-        if (row > 0)
-            connection.FetchNextRow();
         for (std::uint32_t column = 0; column < fieldCount; ++column)
         {
             block.Put(joints[column]);
             block.PutValue(connection.ValueBytes(column), valueForms[column]);
         }
         block.Put(joints[fieldCount]);
-        const std::uint32_t written = row + 1;
-        if (written == rowCount || (written % kClockStride == 0 && pacer.Due(ProgressPacer::Clock::now())))
-            progress.Show(written, rowCount);
+        ++written;
+        // The last row is known as the one after which there is none.
+        connection.FetchNextRow();
+        if (!connection.HasRow() || (written % kClockStride == 0 && pacer.Due(ProgressPacer::Clock::now())))
+            progress.Show(written, rowCount());
     }
     block.Flush();
+    if (!connection.AllRowsRead())
+        connection.AbandonRows();
 
-    sink.Write("</table>");
+    // Rows that broke off after some were written: the block writes nothing, as for a result
+    // refused before its first row.
+    if (connection.RowsRefused())
+        sink.TakeBack(tableStart);
+    else
+        sink.Write("</table>");
     progress.Close();
 }

@@ -15,12 +15,15 @@ void ConnectToFixture(DbConnection& connection);
 class RecordedProgress : public RowProgress
 {
 public:
-    void Open(std::uint32_t rowCount) override { events.push_back("open " + std::to_string(rowCount)); }
+    void Open(std::uint32_t rowCount) override { events.push_back("open " + Count(rowCount)); }
     void Show(std::uint32_t rowsWritten, std::uint32_t rowCount) override
     {
-        events.push_back(std::to_string(rowsWritten) + "/" + std::to_string(rowCount));
+        events.push_back(std::to_string(rowsWritten) + "/" + Count(rowCount));
     }
     void Close() override { events.push_back("close"); }
 
     std::vector<std::string> events;
+
+private:
+    static std::string Count(std::uint32_t rows) { return rows == kUnknownRowCount ? "?" : std::to_string(rows); }
 };

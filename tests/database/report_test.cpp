@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -114,6 +115,56 @@ TEST(Report, ProgressCountsTheRowsUpToTheLast)
         EXPECT_LT(progress.events.size(), 100u) << "a redraw per row would cost minutes on a large table";
         EXPECT_NE(report.find("<tr><td>" + last + "</td></tr></table>"), std::string::npos);
     }
+}
+
+// A table far larger than the client's memory: its rows are written as they come from the server,
+// so the whole table reaches the report, counted on the progress as they come and in full at the
+// last row.
+TEST(Report, ATableLargerThanTheClientsMemoryIsWrittenInFull)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit would leave";
+#else
+    TempWorkingFolder folder;
+    mkdir("temp", 0777);
+    const std::uint32_t rows = 2000000;
+    // About 400 MB as a result held whole.
+    const std::string table = "select seq, repeat('x', 200) from seq_1_to_" + std::to_string(rows);
+    WriteFileBytes("t.html", "<QUERY_TABLE>" + table + "</QUERY_TABLE><QUERY_LABEL>select 'after'</QUERY_LABEL>");
+    const std::string outcome = RunInChild(
+        [] {
+            DbConnection connection;
+            ConnectToFixture(connection);
+            const rlimit limit{256u << 20, 256u << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            RecordedProgress progress;
+            DatabaseBlocks blocks(connection, progress);
+            const std::string path = GenerateReportFile("t.html", 1797736000, blocks);
+            const std::vector<std::string>& events = progress.events;
+            const bool countedOnTheWay = std::any_of(events.begin(), events.end(), [](const std::string& event) {
+                return event.size() > 2 && event.compare(event.size() - 2, 2, "/?") == 0 && event != "0/?";
+            });
+            return path + " " + (events.size() >= 3 ? events.front() + " " + events[events.size() - 2] : "few events") +
+                   (countedOnTheWay ? " counted on the way" : "");
+        },
+        false);
+    EXPECT_EQ(outcome, "temp//1797736000.html open ? " + std::to_string(rows) + "/" + std::to_string(rows) +
+                           " counted on the way");
+    ExpectLogEntries("error.log", {});
+    ExpectLogEntries("prnquery.log", {table, "select 'after'"});
+    const std::string row = "</td><td>" + std::string(200, 'x') + "</td></tr>";
+    std::uintmax_t size = std::string("<QUERY_TABLE><table></table></QUERY_TABLE><QUERY_LABEL><label>after</label></QUERY_LABEL>").size();
+    for (std::uint32_t seq = 1; seq <= rows; ++seq)
+        size += std::string("<tr><td>").size() + std::to_string(seq).size() + row.size();
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size("temp/1797736000.html", error), size);
+    std::ifstream report("temp/1797736000.html", std::ios::binary);
+    const std::string end = "<tr><td>" + std::to_string(rows) + row + "</table></QUERY_TABLE><QUERY_LABEL><label>after</label></QUERY_LABEL>";
+    report.seekg(-static_cast<std::streamoff>(end.size()), std::ios::end);
+    std::string tail(end.size(), '\0');
+    report.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_EQ(tail, end);
+#endif
 }
 
 // The connection is killed by the second block: the later blocks are refused, and the report still

@@ -2,6 +2,7 @@
 // that stops answering, a statement the user abandons, the further results of a CALL.
 #include "db/db_connection.h"
 #include "db/statement_wait.h"
+#include "report/interruption.h"
 #include "report/report_generation.h"
 #include "tests/database/fixture_database.h"
 #include "tests/support/child_process.h"
@@ -11,11 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <optional>
+
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,6 +196,119 @@ TEST(StatementFault, ASilentLinkIsProbedWithinAMinute)
     const int interval = option(IPPROTO_TCP, TCP_KEEPINTVL);
     const int probes = option(IPPROTO_TCP, TCP_KEEPCNT);
     EXPECT_LE(idle + interval * probes, 60) << idle << " s of silence, then " << probes << " probes " << interval << " s apart";
+}
+
+// Rows of a table that break off after the first 32 MB, which the table block has written by then:
+// the block is left empty and the statement refused as when the rows break off earlier, whatever
+// ends them; the next block runs on the connection unless the connection is gone. A stop ends the
+// rows too, and then there is no report at all.
+TEST(StatementFault, ATableWhoseRowsBreakOffOnTheWayIsLeftEmpty)
+{
+    // About 1 KB a row, so that row 50,000 comes long after the rows read ahead.
+    const std::string errorInRow = "select seq, repeat('x', 1000), (select 1 from seq_1_to_2 where s.seq = 50000) "
+                                   "from seq_1_to_100000 s";
+    const std::string stallInRow = "select seq, repeat('x', 1000), if(seq = 50000, sleep(30), 0) from seq_1_to_100000";
+    const std::string timedInRow = "set statement max_statement_time = 1 for " + stallInRow;
+    const std::string large = "select seq, repeat('x', 1000) from seq_1_to_100000";
+    const std::string after = "select 'after'";
+    const std::vector<std::string> goneAway{"ERROR QUERY: " + after, "MySQL error 2006: Server has gone away"};
+    const struct
+    {
+        const char* name;
+        std::string statement;
+        TcpProxy::Fault fault;
+        unsigned readTimeout;
+        int abandonAfterMs;  // 0: never abandoned through the wait
+        int signalAtOpen;
+        std::vector<std::string> errors;  // after "ERROR QUERY: " and the statement
+        bool laterAccepted;
+    } cases[] = {
+        {"the server's error in a row", errorInRow, TcpProxy::Fault::None, 0, 0, 0,
+         {"MySQL error 1242: Subquery returns more than 1 row"}, true},
+        {"max_statement_time", timedInRow, TcpProxy::Fault::None, 0, 0, 0,
+         {"MySQL error 1969: Query execution was interrupted (max_statement_time exceeded)"}, true},
+        {"a lost connection", large, TcpProxy::Fault::CutAfter, 0, 0, 0,
+         {"MySQL error 2013: Lost connection to server during query"}, false},
+        {"cancelled through the wait", stallInRow, TcpProxy::Fault::None, 0, 500, 0, {"Statement cancelled"}, true},
+        {"the read timeout", stallInRow, TcpProxy::Fault::None, 1, 0, 0,
+         {"Statement timed out after 1 s (ReadTimeout)"}, true},
+        {"SIGTERM", large, TcpProxy::Fault::None, 0, 0, SIGTERM,
+         {"Statement cancelled", "Interrupted by signal 15: the report was not written"}, false},
+    };
+    class SignalAtOpen : public RecordedProgress
+    {
+    public:
+        explicit SignalAtOpen(int signalNumber) : m_signalNumber(signalNumber) {}
+        void Open(std::uint32_t rowCount) override
+        {
+            RecordedProgress::Open(rowCount);
+            if (m_signalNumber != 0)
+                kill(getpid(), m_signalNumber);
+        }
+
+    private:
+        int m_signalNumber;
+    };
+    for (const auto& row : cases)
+        for (const bool inFile : {true, false})
+        {
+            SCOPED_TRACE(std::string(row.name) + (inFile ? ", into a file" : ", into a text"));
+            TempWorkingFolder folder;
+            mkdir("temp", 0777);
+            // A parameter, so that the rows pass the sink that replaces them too.
+            WriteFileBytes("t.html", "<p><QUERY_TABLE NameFields=''>" + row.statement +
+                                         "</QUERY_TABLE><QUERY_LABEL>select ${who}</QUERY_LABEL>${who}");
+            // Only where it cuts the link: a proxy takes in what the server sends ahead of the client,
+            // and the server could end its rows before it is asked to stop.
+            std::optional<TcpProxy> proxy;
+            if (row.fault != TcpProxy::Fault::None)
+                proxy.emplace(TestServerPort(), row.fault, 40 * 1024 * 1024);
+            const std::uint32_t port = proxy ? proxy->Port() : TestServerPort();
+            const std::string outcome = RunInChild(
+                [&] {
+                    if (row.signalAtOpen != 0)
+                        std::signal(row.signalAtOpen, [](int caught) { RequestInterruption(caught); });
+                    ConnectionOptions options;
+                    options.readTimeoutSeconds = row.readTimeout;
+                    DbConnection connection;
+                    if (!connection.Connect(kServer, port, kUser, kPassword, "localhost", kDatabase, options))
+                        return std::string("no connection");
+                    AbandoningWait wait(milliseconds(row.abandonAfterMs));
+                    if (row.abandonAfterMs > 0)
+                        connection.SetStatementWait(&wait);
+                    SignalAtOpen progress(row.signalAtOpen);
+                    const Parameters parameters{{"who", "after"}};
+                    DatabaseBlocks blocks(connection, progress, ValueText::Markup, parameters);
+                    std::string report;
+                    if (inFile)
+                    {
+                        const std::string path = GenerateReportFile("t.html", 1797736000, blocks, parameters);
+                        report = path.empty() ? "(no report)" : ReadFileBytes(path);
+                    }
+                    else
+                        report = GenerateReportText("t.html", blocks, parameters);
+                    const std::vector<std::string>& events = progress.events;
+                    return report + "|" + (events.empty() ? "" : events.front() + " " + events.back());
+                },
+                false);
+            const std::string label = row.laterAccepted ? "<label>after</label>" : "";
+            std::string expected = "<p><QUERY_TABLE NameFields=''></QUERY_TABLE><QUERY_LABEL>" + label + "</QUERY_LABEL>after";
+            if (row.signalAtOpen != 0)
+                expected = inFile ? "(no report)" : "<p><QUERY_TABLE NameFields=''></QUERY_TABLE><QUERY_LABEL></QUERY_LABEL>after";
+            // The rows were being written, and counted as they came.
+            EXPECT_EQ(outcome, expected + "|open ? close");
+            std::vector<std::string> errors{"ERROR QUERY: " + row.statement};
+            errors.insert(errors.end(), row.errors.begin(), row.errors.end());
+            // Only a report file tells of the stop.
+            if (row.signalAtOpen != 0 && !inFile)
+                errors.pop_back();
+            if (!row.laterAccepted && row.signalAtOpen == 0)
+                errors.insert(errors.end(), goneAway.begin(), goneAway.end());
+            ExpectLogEntries("error.log", errors);
+            ExpectLogEntries("prnquery.log", row.laterAccepted ? std::vector<std::string>{after} : std::vector<std::string>{});
+            const auto files = std::distance(std::filesystem::directory_iterator("temp"), {});
+            EXPECT_EQ(files, inFile && row.signalAtOpen == 0 ? 1 : 0) << "a report left under its temporary name";
+        }
 }
 
 TEST(StatementFault, TheResultsOfAProcedureAreReadToTheEnd)

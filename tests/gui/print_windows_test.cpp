@@ -213,4 +213,28 @@ TEST_F(PrintWindows, TheRowProgressDialogShowsItsTimesInRussian)
     EXPECT_EQ(dialog, nullptr);
 }
 
+// Rows still coming from the server: the rows written so far, a "?" for the total and no time left
+// to guess, until the last row brings the total.
+TEST_F(PrintWindows, TheRowProgressDialogWithoutATotalCountsTheRowsWritten)
+{
+    wxProgressDialog* dialog = nullptr;
+    {
+        ProgressWindow progress(L"Запись результата в файл", dialog);
+        progress.Begin();
+        progress.Open(RowProgress::kUnknownRowCount);
+        ASSERT_TRUE(Pump([&] {
+            progress.Show(65536, RowProgress::kUnknownRowCount);
+            return dialog != nullptr;
+        }));
+        std::set<std::string> texts = StaticTexts(*dialog);
+        EXPECT_EQ(texts.count("Всего записей ?\nОбработано      65536"), 1u);
+        EXPECT_EQ(texts.count("Прошло времени:"), 1u);
+        EXPECT_EQ(texts.count("Осталось времени:"), 0u);
+        progress.Show(70000, 70000);
+        texts = StaticTexts(*dialog);
+        EXPECT_EQ(texts.count("Всего записей 70000\nОбработано      70000"), 1u);
+    }
+    EXPECT_EQ(dialog, nullptr);
+}
+
 }  // namespace
