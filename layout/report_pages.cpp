@@ -1,6 +1,8 @@
 #include "layout/report_pages.h"
 
 #include "layout/body_parser.h"
+#include "layout/child_workers.h"
+#include "layout/layout_memory.h"
 #include "layout/page_images.h"
 #include "layout/paged_document.h"
 #include "layout/report_bands.h"
@@ -9,6 +11,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <numeric>
 #include <vector>
 
@@ -37,6 +42,64 @@ void ToDevicePixels(const wxDC& dc, const PageLinkMarks& logical, PageLinkMarks&
             link.target});
     for (const PageAnchorPlace& anchor : logical.anchors)
         device.anchors.push_back(PageAnchorPlace{point(anchor.at.x, anchor.at.y), anchor.name});
+}
+
+// The extents of every table as bytes: for each, its column count and then each column's least
+// and most widths.
+std::string SerializedExtents(const std::vector<ColumnExtents>& extents)
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    for (const ColumnExtents& table : extents)
+    {
+        put(std::uint32_t(table.least.size()));
+        for (std::size_t column = 0; column < table.least.size(); ++column)
+        {
+            put(std::uint32_t(table.least[column]));
+            put(std::uint32_t(table.most[column]));
+        }
+    }
+    return bytes;
+}
+
+bool ReadExtents(const std::string& bytes, std::vector<ColumnExtents>& extents)
+{
+    std::size_t at = 0;
+    const auto take = [&](std::uint32_t& value) {
+        if (bytes.size() - at < sizeof value)
+            return false;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        at += sizeof value;
+        return true;
+    };
+    for (ColumnExtents& table : extents)
+    {
+        std::uint32_t columns = 0;
+        if (!take(columns) || columns > bytes.size())
+            return false;
+        table.least.assign(columns, 0);
+        table.most.assign(columns, 0);
+        for (std::uint32_t column = 0; column < columns; ++column)
+        {
+            std::uint32_t least = 0, most = 0;
+            if (!take(least) || !take(most))
+                return false;
+            table.least[column] = int(least);
+            table.most[column] = int(most);
+        }
+    }
+    return at == bytes.size();
+}
+
+void MergeExtents(const ColumnExtents& from, ColumnExtents& into)
+{
+    into.least.resize(std::max(into.least.size(), from.least.size()), 0);
+    into.most.resize(std::max(into.most.size(), from.most.size()), 0);
+    for (std::size_t column = 0; column < from.least.size(); ++column)
+    {
+        into.least[column] = std::max(into.least[column], from.least[column]);
+        into.most[column] = std::max(into.most[column], from.most[column]);
+    }
 }
 
 }  // namespace
@@ -181,29 +244,61 @@ void ReportPages::GatherColumnExtents(const std::function<void(int)>& progress)
 {
     const std::vector<BlockTableRows>& tables = m_bands->Tables();
     const std::size_t bandRows = m_bands->BandRows();
-    const std::size_t allRows = m_bands->RowCount();
-    std::size_t measuredRows = 0;
+    // Every band of every long table, as (table, first row).
+    std::vector<std::pair<std::size_t, std::size_t>> bands;
     for (std::size_t table = 0; table < tables.size(); ++table)
     {
+        for (std::size_t from = 0; from < tables[table].rows; from += bandRows)
+            bands.emplace_back(table, from);
+    }
+    const auto measure = [&](std::size_t band, std::vector<ColumnExtents>& extents) {
+        const auto [table, from] = bands[band];
         const std::size_t rows = tables[table].rows;
-        const std::size_t columns = tables[table].columns;
-        for (std::size_t from = 0; from < rows; from += bandRows)
+        const std::size_t to = std::min(from + bandRows, rows);
+        // A row that is not its table's last is measured in a band where it is not the last
+        // either, as a rule for a last child would otherwise take it for one.
+        const std::size_t extra = to < rows ? 1 : 0;
+        std::vector<std::pair<std::size_t, std::size_t>> windows(tables.size(), {0, 0});
+        windows[table] = {from, to + extra};
+        ReportBands::Text text = m_bands->BandText(windows);
+        ParsedBody parsed = ParseBody(*m_layoutDc, m_layoutScale.pixelScale, m_layoutScale.fontScale, m_dcKeepsWords,
+                                      m_images, text.text, {}, text.tableContents);
+        if (wxHtmlContainerCell* cells = parsed.tablesAt[table])
+            AddColumnExtents(*cells, tables[table].columns, extents[table], extra * tables[table].columns);
+    };
+
+    // Measuring is most of a banded layout's work, and each band is measured on its own: the
+    // shares of the bands are measured by child processes, when the run has no other thread.
+    const std::vector<ChildShare> shares =
+        RunInChildren(bands.size(), kMostMeasuringWorkers,
+                      [&](std::size_t first, std::size_t last, const std::function<void()>& tick) {
+                          std::vector<ColumnExtents> extents(tables.size());
+                          for (std::size_t band = first; band < last; ++band)
+                          {
+                              measure(band, extents);
+                              tick();
+                          }
+                          return SerializedExtents(extents);
+                      });
+    std::size_t measured = 0;
+    for (const ChildShare& share : shares)
+    {
+        std::vector<ColumnExtents> extents(tables.size());
+        if (!share.done || !ReadExtents(share.bytes, extents))
         {
-            const std::size_t to = std::min(from + bandRows, rows);
-            // A row that is not its table's last is measured in a band where it is not the last
-            // either, as a rule for a last child would otherwise take it for one.
-            const std::size_t extra = to < rows ? 1 : 0;
-            std::vector<std::pair<std::size_t, std::size_t>> windows(tables.size(), {0, 0});
-            windows[table] = {from, to + extra};
-            ReportBands::Text text = m_bands->BandText(windows);
-            ParsedBody band = ParseBody(*m_layoutDc, m_layoutScale.pixelScale, m_layoutScale.fontScale,
-                                        m_dcKeepsWords, m_images, text.text, {}, text.tableContents);
-            if (wxHtmlContainerCell* cells = band.tablesAt[table])
-                AddColumnExtents(*cells, columns, m_extents[table], extra * columns);
-            measuredRows += to - from;
-            if (progress)
-                progress(int(double(measuredRows) / std::max<std::size_t>(allRows, 1) * kMeasuredPercent));
+            extents.assign(tables.size(), ColumnExtents());
+            for (std::size_t band = share.first; band < share.last; ++band)
+            {
+                measure(band, extents);
+                if (progress)
+                    progress(int(double(measured + band - share.first + 1) / bands.size() * kMeasuredPercent));
+            }
         }
+        for (std::size_t table = 0; table < tables.size(); ++table)
+            MergeExtents(extents[table], m_extents[table]);
+        measured += share.last - share.first;
+        if (progress)
+            progress(int(double(measured) / std::max<std::size_t>(bands.size(), 1) * kMeasuredPercent));
     }
 }
 
