@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <unistd.h>
+
 // Opens the connection as the fixture's login on the fixture database.
 void ConnectToFixture(DbConnection& connection);
 
@@ -26,4 +29,21 @@ public:
 
 private:
     static std::string Count(std::uint32_t rows) { return rows == kUnknownRowCount ? "?" : std::to_string(rows); }
+};
+
+// A progress that raises the signal (none for 0) as the table's statement returns, as a stop in
+// the middle of the table would come.
+class SignalAtOpen : public RecordedProgress
+{
+public:
+    explicit SignalAtOpen(int signalNumber) : m_signalNumber(signalNumber) {}
+    void Open(std::uint32_t rowCount) override
+    {
+        RecordedProgress::Open(rowCount);
+        if (m_signalNumber != 0)
+            kill(getpid(), m_signalNumber);
+    }
+
+private:
+    int m_signalNumber;
 };

@@ -211,20 +211,6 @@ TEST(Report, AFiftyMegabyteStatementIsRefusedAndTheCopyGoesOn)
 // row always shows on the progress) and the later blocks.
 TEST(Report, ATableCutShortLeavesNoFile)
 {
-    class SignalAtOpen : public RecordedProgress
-    {
-    public:
-        explicit SignalAtOpen(int signalNumber) : m_signalNumber(signalNumber) {}
-        void Open(std::uint32_t rowCount) override
-        {
-            RecordedProgress::Open(rowCount);
-            if (m_signalNumber != 0)
-                kill(getpid(), m_signalNumber);
-        }
-
-    private:
-        int m_signalNumber;
-    };
     const std::string table = "select seq, repeat('x',100) from seq_1_to_200000";
     const struct
     {

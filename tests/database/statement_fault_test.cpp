@@ -235,20 +235,6 @@ TEST(StatementFault, ATableWhoseRowsBreakOffOnTheWayIsLeftEmpty)
         {"SIGTERM", large, TcpProxy::Fault::None, 0, 0, SIGTERM,
          {"Statement cancelled", "Interrupted by signal 15: the report was not written"}, false},
     };
-    class SignalAtOpen : public RecordedProgress
-    {
-    public:
-        explicit SignalAtOpen(int signalNumber) : m_signalNumber(signalNumber) {}
-        void Open(std::uint32_t rowCount) override
-        {
-            RecordedProgress::Open(rowCount);
-            if (m_signalNumber != 0)
-                kill(getpid(), m_signalNumber);
-        }
-
-    private:
-        int m_signalNumber;
-    };
     for (const auto& row : cases)
         for (const bool inFile : {true, false})
         {
