@@ -178,8 +178,8 @@ void ReportPages::LayOutBands(wxDC& dc, std::shared_ptr<const ReportBands> bands
     m_extents.assign(m_bands->Tables().size(), ColumnExtents());
     m_rowPeriod = 1;
 
-    // The first band tells whether the tables are where the scan found them, and gives the style
-    // sheets.
+    // The report without any rows of its long tables tells whether the parser finds the tables
+    // where the scan found them, outside any other table, and gives the style sheets.
     ParsedBody first;
     {
         std::vector<std::pair<std::size_t, std::size_t>> windows(m_bands->Tables().size(), {0, 0});
