@@ -31,9 +31,10 @@ MappedReport::~MappedReport()
 
 void MappedReport::Release(std::size_t from, std::size_t to) const
 {
+    // Every page the range touches: the bytes of a page given back come again from the file.
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const std::size_t first = (from + page - 1) / page * page;
-    const std::size_t last = std::min(to, m_size) / page * page;
+    const std::size_t first = from / page * page;
+    const std::size_t last = (std::min(to, m_size) + page - 1) / page * page;
     if (first < last)
         madvise(const_cast<char*>(m_data) + first, last - first, MADV_DONTNEED);
 }

@@ -90,8 +90,12 @@ ReportBands::Text ReportBands::BandText(const std::vector<std::pair<std::size_t,
     const std::string_view bytes = m_bytes;
     Text band;
     std::size_t at = 0;
+    // Each piece of the mapped file goes back as soon as it is decoded: a band's pieces begin and
+    // end inside pages, and the pages kept so piled up to the report's size.
     const auto add = [&](std::size_t from, std::size_t to) {
         band.text += DecodeInReportCharset(bytes.substr(from, to - from), m_charset);
+        if (m_mapped)
+            m_mapped->Release(from, to);
     };
     for (std::size_t table = 0; table < m_tables.size(); ++table)
     {
@@ -104,8 +108,9 @@ ReportBands::Text ReportBands::BandText(const std::vector<std::pair<std::size_t,
         const std::size_t rowsStart = rowsOf.RowStart(bytes, first);
         const std::size_t rowsEnd = rowsOf.RowStart(bytes, last);
         add(rowsStart, rowsEnd);
-        if (m_mapped)
-            m_mapped->Release(rowsStart, rowsEnd);
+        // The rows read on the way to the first one, from the last place kept.
+        if (m_mapped && first < rowsOf.rows)
+            m_mapped->Release(rowsOf.strideStarts[first / BlockTableRows::kRowStride], rowsStart);
         at = rowsOf.end;
     }
     add(at, bytes.size());
