@@ -7,6 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// More than the kernel maps around a fault.
+constexpr std::size_t kAround = 256 * 1024;
+
+}  // namespace
+
 std::shared_ptr<const MappedReport> MappedReport::Open(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -31,10 +38,13 @@ MappedReport::~MappedReport()
 
 void MappedReport::Release(std::size_t from, std::size_t to) const
 {
-    // Every page the range touches: the bytes of a page given back come again from the file.
+    // Every page the range touches, and those around it: a fault on one page of a file maps the
+    // pages of the system's cache around it too (64 KiB by default, fault_around_bytes), and those
+    // behind a band, given back before, piled up to the report's size (16 of 18 MB at 200,000
+    // rows). A page given back comes again from the file.
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const std::size_t first = from / page * page;
-    const std::size_t last = (std::min(to, m_size) + page - 1) / page * page;
+    const std::size_t first = (from > kAround ? from - kAround : 0) / page * page;
+    const std::size_t last = (std::min(to + kAround, m_size) + page - 1) / page * page;
     if (first < last)
         madvise(const_cast<char*>(m_data) + first, last - first, MADV_DONTNEED);
 }

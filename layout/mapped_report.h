@@ -19,7 +19,7 @@ public:
     MappedReport& operator=(const MappedReport&) = delete;
 
     std::string_view Bytes() const { return {m_data, m_size}; }
-    // The pages that [from, to) touches leave the process's memory, those around the range too;
+    // The pages that [from, to) touches leave the process's memory, and those near it too;
     // reading them again reads them from the file (the system's cache of it) again.
     void Release(std::size_t from, std::size_t to) const;
 
