@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t kLeastBandsOfATable = 4;
 // A band's rows take at least this many times the bytes of the rest of the report.
 constexpr std::size_t kRowsOverTheRest = 4;
+// Band texts of a mapped file between two releases of the whole mapping.
+constexpr std::size_t kTextsBetweenReleases = 64;
 
 }  // namespace
 
@@ -114,6 +116,13 @@ ReportBands::Text ReportBands::BandText(const std::vector<std::pair<std::size_t,
         at = rowsOf.end;
     }
     add(at, bytes.size());
+    // Pages of the file still came back in runs of some 200 KiB every megabyte, over the whole
+    // file (measured through /proc/PID/pagemap at 5,000,000 rows); now and then every page goes.
+    if (m_mapped && ++m_textsSinceRelease == kTextsBetweenReleases)
+    {
+        m_textsSinceRelease = 0;
+        m_mapped->Release(0, bytes.size());
+    }
     return band;
 }
 

@@ -71,4 +71,5 @@ private:
     std::size_t m_bandRows;
     std::size_t m_rowCount = 0;
     std::size_t m_longestRow = 0;
+    mutable std::size_t m_textsSinceRelease = 0;
 };
