@@ -644,7 +644,7 @@ void ReportPages::RenderPage(wxDC& dc, const PageScale& scale, int page, PageLin
 
     // The header and footer are parsed on the DC the body was laid out on, so that their lines
     // break where they broke when they were measured, and drawn on dc.
-    const int pageCount = m_breaks.PageCount();
+    const int pageCount = PageCount();
     m_frameParser->SetDC(m_layoutDc, m_layoutScale.pixelScale, m_layoutScale.fontScale);
     m_frameRenderer->SetDC(&dc, scale.pixelScale, scale.fontScale);
     if (!m_frame.header.empty())

@@ -70,7 +70,7 @@ struct LaidOutPages
     LaidOutPages(const BandedCase& c, bool banded) : bitmap(794, 1123, 24), dc(bitmap)
     {
         PageFrame frame;
-        frame.header = "<p align=right>Стр. @PAGENUM@ из @PAGESCNT@</p>";
+        frame.header = wxString::FromUTF8("<p align=right>Стр. @PAGENUM@ из @PAGESCNT@</p>");
         frame.footer = "<i>@PAGENUM@</i>";
         frame.repeatCaptions = true;
         frame.fitToWidth = c.fitToWidth;
