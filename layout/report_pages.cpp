@@ -91,6 +91,13 @@ bool ReadExtents(const std::string& bytes, std::vector<ColumnExtents>& extents)
     return at == bytes.size();
 }
 
+bool SameExtents(const std::vector<ColumnExtents>& a, const std::vector<ColumnExtents>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ColumnExtents& x, const ColumnExtents& y) {
+        return x.least == y.least && x.most == y.most;
+    });
+}
+
 void MergeExtents(const ColumnExtents& from, ColumnExtents& into)
 {
     into.least.resize(std::max(into.least.size(), from.least.size()), 0);
@@ -164,6 +171,80 @@ void ReportPages::LayOutBody(wxDC& dc, wxString& document, bool dcKeepsWords,
 void ReportPages::LayOutBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords,
                               const std::function<void(int)>& progress)
 {
+    if (!SetUpBands(dc, std::move(bands), dcKeepsWords, progress))
+        return;
+    GatherColumnExtents(progress);
+    if (progress)
+        progress(kMeasuredPercent);
+    LayOutBand(0, m_bands->BandRows(), true);
+    if (progress)
+        progress(kLaidOutPercent);
+}
+
+void ReportPages::BeginBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords)
+{
+    if (!SetUpBands(dc, std::move(bands), dcKeepsWords, {}))
+        return;
+    m_measured.assign(m_extents.size(), ColumnExtents());
+    MeasureBand(0, m_measured);
+    m_bandsMeasured = 1;
+    m_extents = m_measured;
+    LayOutBand(0, m_bands->BandRows(), true);
+    m_headerHeight = MeasureHeight(m_frame.header, 1);
+    m_footerHeight = MeasureHeight(m_frame.footer, 1);
+    StartPagination();
+    // A band shorter than a page gives none until the next one, twice as long, is laid out.
+    while (!PaginateNextBand(BodyHeight()) && PageCount() == 0)
+        ;
+    m_counting = !m_cursor.done || m_bandsMeasured < m_measuringBands.size();
+}
+
+bool ReportPages::CountMorePages(std::chrono::steady_clock::time_point until, int shownPage, bool& pagesChanged)
+{
+    pagesChanged = false;
+    const auto restart = [&] {
+        StartPagination();
+        pagesChanged = true;
+        // The page on view stays there rather than vanish until the count comes back to it.
+        while (m_counting && PageCount() < shownPage && !PaginateNextBand(BodyHeight()))
+            ;
+    };
+    while (m_counting)
+    {
+        if (m_bandsMeasured < m_measuringBands.size())
+        {
+            MeasureBand(m_bandsMeasured++, m_measured);
+            if (m_bandsMeasured == m_measuringBands.size() && !SameExtents(m_measured, m_extents))
+            {
+                // Some row further down is wider than the first band's: the pages cut so far
+                // had the columns of too few rows.
+                m_extents = m_measured;
+                LayOutBand(0, m_bands->BandRows(), true);
+                restart();
+            }
+        }
+        else if (m_cursor.done || PaginateNextBand(BodyHeight()))
+        {
+            const int headerHeight = MeasureHeight(m_frame.header, PageCount());
+            const int footerHeight = MeasureHeight(m_frame.footer, PageCount());
+            if (headerHeight == m_headerHeight && footerHeight == m_footerHeight)
+                m_counting = false;
+            else
+            {
+                m_headerHeight = headerHeight;
+                m_footerHeight = footerHeight;
+                restart();
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    return m_counting;
+}
+
+bool ReportPages::SetUpBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords,
+                             const std::function<void(int)>& progress)
+{
     Clear();
     m_bands = std::move(bands);
     m_layoutDc = &dc;
@@ -214,7 +295,7 @@ void ReportPages::LayOutBands(wxDC& dc, std::shared_ptr<const ReportBands> bands
         Clear();
         wxString text = whole->WholeText();
         LayOutBody(dc, text, dcKeepsWords, progress);
-        return;
+        return false;
     }
     std::vector<std::string> frameSheets = std::move(first.styleSheets);
     first.cells.reset();
@@ -225,12 +306,14 @@ void ReportPages::LayOutBands(wxDC& dc, std::shared_ptr<const ReportBands> bands
     }
     m_frameParser->SetStyleSheets(frameSheets);
 
-    GatherColumnExtents(progress);
-    if (progress)
-        progress(kMeasuredPercent);
-    LayOutBand(0, m_bands->BandRows(), true);
-    if (progress)
-        progress(kLaidOutPercent);
+    const std::vector<BlockTableRows>& tables = m_bands->Tables();
+    m_measuringBands.clear();
+    for (std::size_t table = 0; table < tables.size(); ++table)
+    {
+        for (std::size_t from = 0; from < tables[table].rows; from += m_bands->BandRows())
+            m_measuringBands.emplace_back(table, from);
+    }
+    return true;
 }
 
 std::pair<std::size_t, std::size_t> ReportPages::TableRow(std::size_t row) const
@@ -240,42 +323,37 @@ std::pair<std::size_t, std::size_t> ReportPages::TableRow(std::size_t row) const
     return {table, row - m_tableFirstRows[table]};
 }
 
+void ReportPages::MeasureBand(std::size_t band, std::vector<ColumnExtents>& extents)
+{
+    const std::vector<BlockTableRows>& tables = m_bands->Tables();
+    const auto [table, from] = m_measuringBands[band];
+    const std::size_t rows = tables[table].rows;
+    const std::size_t to = std::min(from + m_bands->BandRows(), rows);
+    // A row that is not its table's last is measured in a band where it is not the last either,
+    // as a rule for a last child would otherwise take it for one.
+    const std::size_t extra = to < rows ? 1 : 0;
+    std::vector<std::pair<std::size_t, std::size_t>> windows(tables.size(), {0, 0});
+    windows[table] = {from, to + extra};
+    ReportBands::Text text = m_bands->BandText(windows);
+    ParsedBody parsed = ParseBody(*m_layoutDc, m_layoutScale.pixelScale, m_layoutScale.fontScale, m_dcKeepsWords,
+                                  m_images, text.text, {}, text.tableContents);
+    if (wxHtmlContainerCell* cells = parsed.tablesAt[table])
+        AddColumnExtents(*cells, tables[table].columns, extents[table], extra * tables[table].columns);
+}
+
 void ReportPages::GatherColumnExtents(const std::function<void(int)>& progress)
 {
     const std::vector<BlockTableRows>& tables = m_bands->Tables();
-    const std::size_t bandRows = m_bands->BandRows();
-    // Every band of every long table, as (table, first row).
-    std::vector<std::pair<std::size_t, std::size_t>> bands;
-    for (std::size_t table = 0; table < tables.size(); ++table)
-    {
-        for (std::size_t from = 0; from < tables[table].rows; from += bandRows)
-            bands.emplace_back(table, from);
-    }
-    const auto measure = [&](std::size_t band, std::vector<ColumnExtents>& extents) {
-        const auto [table, from] = bands[band];
-        const std::size_t rows = tables[table].rows;
-        const std::size_t to = std::min(from + bandRows, rows);
-        // A row that is not its table's last is measured in a band where it is not the last
-        // either, as a rule for a last child would otherwise take it for one.
-        const std::size_t extra = to < rows ? 1 : 0;
-        std::vector<std::pair<std::size_t, std::size_t>> windows(tables.size(), {0, 0});
-        windows[table] = {from, to + extra};
-        ReportBands::Text text = m_bands->BandText(windows);
-        ParsedBody parsed = ParseBody(*m_layoutDc, m_layoutScale.pixelScale, m_layoutScale.fontScale, m_dcKeepsWords,
-                                      m_images, text.text, {}, text.tableContents);
-        if (wxHtmlContainerCell* cells = parsed.tablesAt[table])
-            AddColumnExtents(*cells, tables[table].columns, extents[table], extra * tables[table].columns);
-    };
-
+    const std::size_t bands = m_measuringBands.size();
     // Measuring is most of a banded layout's work, and each band is measured on its own: the
     // shares of the bands are measured by child processes, when the run has no other thread.
     const std::vector<ChildShare> shares =
-        RunInChildren(bands.size(), kMostMeasuringWorkers,
+        RunInChildren(bands, kMostMeasuringWorkers,
                       [&](std::size_t first, std::size_t last, const std::function<void()>& tick) {
                           std::vector<ColumnExtents> extents(tables.size());
                           for (std::size_t band = first; band < last; ++band)
                           {
-                              measure(band, extents);
+                              MeasureBand(band, extents);
                               tick();
                           }
                           return SerializedExtents(extents);
@@ -289,16 +367,16 @@ void ReportPages::GatherColumnExtents(const std::function<void(int)>& progress)
             extents.assign(tables.size(), ColumnExtents());
             for (std::size_t band = share.first; band < share.last; ++band)
             {
-                measure(band, extents);
+                MeasureBand(band, extents);
                 if (progress)
-                    progress(int(double(measured + band - share.first + 1) / bands.size() * kMeasuredPercent));
+                    progress(int(double(measured + band - share.first + 1) / bands * kMeasuredPercent));
             }
         }
         for (std::size_t table = 0; table < tables.size(); ++table)
             MergeExtents(extents[table], m_extents[table]);
         measured += share.last - share.first;
         if (progress)
-            progress(int(double(measured) / std::max<std::size_t>(bands.size(), 1) * kMeasuredPercent));
+            progress(int(double(measured) / std::max<std::size_t>(bands, 1) * kMeasuredPercent));
     }
 }
 
@@ -371,60 +449,71 @@ int ReportPages::BandRowTop(std::size_t row) const
 
 void ReportPages::PaginateBands(int bodyHeight, const std::function<void(int)>& progress)
 {
-    m_windows.clear();
-    m_bandPages.clear();
-    const std::size_t allRows = m_bands->RowCount();
-    std::size_t first = 0;
-    std::size_t count = m_bands->BandRows();
-    // Where the page to come starts, and the top of the band's first row, in the whole body.
-    int pageTop = 0;
-    int firstRowTop = 0;
-    for (;;)
+    StartPagination();
+    do
     {
         if (progress)
-            progress(int(double(first) / std::max<std::size_t>(allRows, 1) * 100));
-        if (!LayOutBand(first, count, false))
-            break;
-        const std::size_t last = first + m_bandCount;
-        const int shift = first == 0 ? 0 : firstRowTop - BandRowTop(first);
-        // A page is cut here only while the rows it could reach, and the one below them, are in
-        // the band.
-        const int trustedEnd = last == allRows ? INT_MAX : BandRowTop(last - 1);
-        std::function<bool(int)> mayStartAt;
-        if (last < allRows)
-            mayStartAt = [trustedEnd, bodyHeight](int pos) { return pos <= trustedEnd - bodyHeight; };
-        const std::size_t window = m_windows.size();
-        m_windows.push_back(BandWindow{first, count, shift});
-        const int from = pageTop - shift;
-        const int stop = m_breaks.PaginateFrom(*m_pagedBody, bodyHeight, from, mayStartAt);
-        for (int page = 1; page <= m_breaks.PageCount(); ++page)
-        {
-            BandPage kept{window, m_breaks.PageTop(page), m_breaks.PageBottom(page), {}};
-            for (const TableSpan* table : m_breaks.Captions(page))
-                kept.captions.push_back(*table);
-            m_bandPages.push_back(std::move(kept));
-        }
-        m_shownWindow = window;
-        if (stop == wxNOT_FOUND)
-            break;
-        if (m_breaks.PageCount() == 0)
-            m_windows.pop_back();
-        pageTop = stop + shift;
-        // The next band starts at the last row of a period that begins at or above the page.
-        std::size_t next = first;
-        for (std::size_t row = last; row-- > first;)
-        {
-            if (BandRowTop(row) <= stop && TableRow(row).second % m_rowPeriod == 0)
-            {
-                next = row;
-                break;
-            }
-        }
-        if (next == first && m_breaks.PageCount() == 0)
-            count *= 2;
-        first = next;
-        firstRowTop = BandRowTop(first) + shift;
+            progress(int(double(m_cursor.first) / std::max<std::size_t>(m_bands->RowCount(), 1) * 100));
+    } while (!PaginateNextBand(bodyHeight));
+}
+
+void ReportPages::StartPagination()
+{
+    m_windows.clear();
+    m_bandPages.clear();
+    m_cursor = PaginationCursor{0, m_bands->BandRows(), 0, 0, false};
+}
+
+bool ReportPages::PaginateNextBand(int bodyHeight)
+{
+    PaginationCursor& at = m_cursor;
+    const std::size_t allRows = m_bands->RowCount();
+    if (at.done)
+        return true;
+    // Done as well when a band does not come out as the scan found it, with the pages so far.
+    at.done = true;
+    if (!LayOutBand(at.first, at.count, false))
+        return true;
+    const std::size_t last = at.first + m_bandCount;
+    const int shift = at.first == 0 ? 0 : at.firstRowTop - BandRowTop(at.first);
+    // A page is cut here only while the rows it could reach, and the one below them, are in the
+    // band.
+    const int trustedEnd = last == allRows ? INT_MAX : BandRowTop(last - 1);
+    std::function<bool(int)> mayStartAt;
+    if (last < allRows)
+        mayStartAt = [trustedEnd, bodyHeight](int pos) { return pos <= trustedEnd - bodyHeight; };
+    const std::size_t window = m_windows.size();
+    m_windows.push_back(BandWindow{at.first, at.count, shift});
+    const int stop = m_breaks.PaginateFrom(*m_pagedBody, bodyHeight, at.pageTop - shift, mayStartAt);
+    for (int page = 1; page <= m_breaks.PageCount(); ++page)
+    {
+        BandPage kept{window, m_breaks.PageTop(page), m_breaks.PageBottom(page), {}};
+        for (const TableSpan* table : m_breaks.Captions(page))
+            kept.captions.push_back(*table);
+        m_bandPages.push_back(std::move(kept));
     }
+    m_shownWindow = window;
+    if (stop == wxNOT_FOUND)
+        return true;
+    at.done = false;
+    if (m_breaks.PageCount() == 0)
+        m_windows.pop_back();
+    at.pageTop = stop + shift;
+    // The next band starts at the last row of a period that begins at or above the page.
+    std::size_t next = at.first;
+    for (std::size_t row = last; row-- > at.first;)
+    {
+        if (BandRowTop(row) <= stop && TableRow(row).second % m_rowPeriod == 0)
+        {
+            next = row;
+            break;
+        }
+    }
+    if (next == at.first && m_breaks.PageCount() == 0)
+        at.count *= 2;
+    at.first = next;
+    at.firstRowTop = BandRowTop(at.first) + shift;
+    return false;
 }
 
 void ReportPages::ShowWindow(std::size_t window)
@@ -504,6 +593,7 @@ void ReportPages::ClearPages()
 {
     m_breaks.ClearPages();
     m_bandPages.clear();
+    m_counting = false;
 }
 
 void ReportPages::Clear()
@@ -519,6 +609,9 @@ void ReportPages::Clear()
     m_bandTables.clear();
     m_bandRowTops.clear();
     m_shownWindow = SIZE_MAX;
+    m_measuringBands.clear();
+    m_measured.clear();
+    m_counting = false;
 }
 
 void ReportPages::SetFrameText(const wxString& pageTemplate, int page, int pageCount)

@@ -4,6 +4,7 @@
 #include "layout/page_breaks.h"
 #include "layout/page_links.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,17 @@ public:
     // dc again. A report where a long table stands in another one is laid out whole.
     void LayOutBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords,
                      const std::function<void(int)>& progress);
+    // As LayOutBands and Paginate together, for a preview that shows pages while the rest are
+    // still to come: the columns are measured over the first band of rows only, and the pages of
+    // that band cut. CountMorePages goes on from there.
+    void BeginBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords);
+    // Measures the rest of the rows and cuts the pages on, a band at a time, until the time is up
+    // or every page is cut; true while pages are still to come. pagesChanged tells that pages cut
+    // before were cut again, as the rows further down had wider columns than the first band or
+    // the page count changed the header's height; the pages up to shownPage are then there again.
+    bool CountMorePages(std::chrono::steady_clock::time_point until, int shownPage, bool& pagesChanged);
+    // True from BeginBands until CountMorePages has cut the last page.
+    bool CountingPages() const { return m_counting; }
     // True while the body is laid out a band at a time.
     bool Banded() const { return m_bands != nullptr; }
     // True when the body is wider than the page and not fitted to it: its right is cut off.
@@ -115,6 +127,23 @@ private:
         std::vector<TableSpan> captions;
     };
 
+    // Where the pagination of the bands stands: the band to lay out next, from its first row, and
+    // where the page to come starts and where that row's top stands in the whole body.
+    struct PaginationCursor
+    {
+        std::size_t first, count;
+        int pageTop, firstRowTop;
+        bool done;
+    };
+
+    // What LayOutBands and BeginBands share: false when the report is laid out whole instead.
+    bool SetUpBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords,
+                    const std::function<void(int)>& progress);
+    // Adds the columns of the band of m_measuringBands to extents.
+    void MeasureBand(std::size_t band, std::vector<ColumnExtents>& extents);
+    void StartPagination();
+    // Cuts the pages of the band at the cursor and moves it on; true once the last page is cut.
+    bool PaginateNextBand(int bodyHeight);
     // Makes m_body the band of rows [first, first + count), laid out at m_layoutWidth unless
     // atPageWidth; false when a long table was not found in it as the scan found it.
     bool LayOutBand(std::size_t first, std::size_t count, bool atPageWidth);
@@ -171,4 +200,10 @@ private:
     std::size_t m_bandFirst = 0, m_bandCount = 0;
     std::vector<wxHtmlContainerCell*> m_bandTables;  // the long tables in the band laid out
     std::vector<int> m_bandRowTops;
+    std::vector<std::pair<std::size_t, std::size_t>> m_measuringBands;  // (table, first row) of each band
+    PaginationCursor m_cursor{};
+    // Of pages counted a step at a time: the columns measured so far, over the first bands.
+    std::vector<ColumnExtents> m_measured;
+    std::size_t m_bandsMeasured = 0;
+    bool m_counting = false;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,10 +65,19 @@ struct BandedCase
     std::size_t bandRows;
 };
 
+enum class Layout
+{
+    Whole,
+    Banded,
+    // As a preview does: pages from the first band's columns at once, the rest counted in steps,
+    // a page drawn between some of them.
+    Stepped,
+};
+
 // The pages of the report, laid out whole or in bands on a DC of their own, which they keep.
 struct LaidOutPages
 {
-    LaidOutPages(const BandedCase& c, bool banded) : bitmap(794, 1123, 24), dc(bitmap)
+    LaidOutPages(const BandedCase& c, Layout layout) : bitmap(794, 1123, 24), dc(bitmap)
     {
         PageFrame frame;
         frame.header = wxString::FromUTF8("<p align=right>Стр. @PAGENUM@ из @PAGESCNT@</p>");
@@ -78,7 +88,21 @@ struct LaidOutPages
         pages->SetPage(dc, kScale);
         const auto bytes = std::make_shared<const std::string>(c.report);
         auto bands = std::make_shared<const ReportBands>(bytes, c.bandRows);
-        if (banded)
+        if (layout == Layout::Stepped)
+        {
+            pages->BeginBands(dc, bands, false);
+            countedAtFirst = pages->PageCount();
+            bool changed = false;
+            for (int step = 0; pages->CountingPages(); ++step)
+            {
+                if (step % 3 == 0)
+                    Page(1);
+                pages->CountMorePages(std::chrono::steady_clock::now(), 1, changed);
+                cutAgain = cutAgain || changed;
+            }
+            return;
+        }
+        if (layout == Layout::Banded)
             pages->LayOutBands(dc, bands, false, {});
         else
         {
@@ -102,6 +126,8 @@ struct LaidOutPages
     wxBitmap bitmap;
     wxMemoryDC dc;
     std::unique_ptr<ReportPages> pages;
+    int countedAtFirst = 0;
+    bool cutAgain = false;
 };
 
 int DifferingPixels(const wxImage& a, const wxImage& b)
@@ -142,23 +168,35 @@ TEST(BandedPages, AreThePagesOfTheWholeLayout)
     for (const BandedCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        LaidOutPages whole(c, false);
-        LaidOutPages banded(c, true);
+        LaidOutPages whole(c, Layout::Whole);
         ASSERT_FALSE(whole.pages->Banded());
-        ASSERT_TRUE(banded.pages->Banded());
         ASSERT_GT(whole.pages->PageCount(), 5);
-        ASSERT_EQ(banded.pages->PageCount(), whole.pages->PageCount());
-        for (int page = 1; page <= whole.pages->PageCount(); ++page)
+        for (const Layout layout : {Layout::Banded, Layout::Stepped})
         {
-            SCOPED_TRACE("page " + std::to_string(page));
-            EXPECT_EQ(banded.pages->PageText(page), whole.pages->PageText(page));
-        }
-        // From the last page back to the first, as a page range or the preview may go, each
-        // page's band laid out again.
-        for (int page = whole.pages->PageCount(); page >= 1; --page)
-        {
-            SCOPED_TRACE("drawn page " + std::to_string(page));
-            EXPECT_EQ(DifferingPixels(banded.Page(page), whole.Page(page)), 0);
+            SCOPED_TRACE(layout == Layout::Banded ? "banded" : "stepped");
+            LaidOutPages banded(c, layout);
+            ASSERT_TRUE(banded.pages->Banded());
+            ASSERT_EQ(banded.pages->PageCount(), whole.pages->PageCount());
+            for (int page = 1; page <= whole.pages->PageCount(); ++page)
+            {
+                SCOPED_TRACE("page " + std::to_string(page));
+                EXPECT_EQ(banded.pages->PageText(page), whole.pages->PageText(page));
+            }
+            // From the last page back to the first, as a page range or the preview may go, each
+            // page's band laid out again.
+            for (int page = whole.pages->PageCount(); page >= 1; --page)
+            {
+                SCOPED_TRACE("drawn page " + std::to_string(page));
+                EXPECT_EQ(DifferingPixels(banded.Page(page), whole.Page(page)), 0);
+            }
+            if (layout == Layout::Stepped)
+            {
+                // The first band's pages come before the rest are counted.
+                EXPECT_GT(banded.countedAtFirst, 0);
+                EXPECT_LT(banded.countedAtFirst, whole.pages->PageCount());
+                // The wide row far down widens the columns of the first band's pages.
+                EXPECT_TRUE(banded.cutAgain || !c.fitToWidth);
+            }
         }
     }
 }
