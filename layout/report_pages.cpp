@@ -181,9 +181,10 @@ void ReportPages::LayOutBands(wxDC& dc, std::shared_ptr<const ReportBands> bands
         progress(kLaidOutPercent);
 }
 
-void ReportPages::BeginBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords)
+void ReportPages::BeginBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords,
+                             const std::function<void(int)>& progress)
 {
-    if (!SetUpBands(dc, std::move(bands), dcKeepsWords, {}))
+    if (!SetUpBands(dc, std::move(bands), dcKeepsWords, progress))
         return;
     m_measured.assign(m_extents.size(), ColumnExtents());
     MeasureBand(0, m_measured);

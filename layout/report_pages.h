@@ -78,7 +78,9 @@ public:
     // As LayOutBands and Paginate together, for a preview that shows pages while the rest are
     // still to come: the columns are measured over the first band of rows only, and the pages of
     // that band cut. CountMorePages goes on from there.
-    void BeginBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords);
+    // A report laid out whole instead is laid out as by LayOutBody, progress told of it.
+    void BeginBands(wxDC& dc, std::shared_ptr<const ReportBands> bands, bool dcKeepsWords,
+                    const std::function<void(int)>& progress);
     // Measures the rest of the rows and cuts the pages on, a band at a time, until the time is up
     // or every page is cut; true while pages are still to come. pagesChanged tells that pages cut
     // before were cut again, as the rows further down had wider columns than the first band or

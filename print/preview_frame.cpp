@@ -258,3 +258,13 @@ void ReportPreviewFrame::ShowPages(wxPrintPreview* preview)
     m_previewCanvas->Refresh();
     m_previewCanvas->SetFocus();
 }
+
+void ReportPreviewFrame::RedrawPage()
+{
+    // wxWidgets draws a page again only once another one was chosen; none is drawn in between.
+    const int page = std::min(m_printPreview->GetCurrentPage(), m_printPreview->GetMaxPage());
+    const wxPoint position = m_previewCanvas->GetViewStart();
+    m_printPreview->SetCurrentPage(0);
+    m_printPreview->SetCurrentPage(page);
+    m_previewCanvas->Scroll(position);
+}

@@ -19,6 +19,8 @@ public:
     // The pages of preview, which the window takes, in place of those shown, at the page that
     // was open (the last one, when there are fewer now), at the same zoom.
     void ShowPages(wxPrintPreview* preview);
+    // The page on view drawn again, as its printout cut its pages again.
+    void RedrawPage();
 
 private:
     void RemakeReport();

@@ -243,6 +243,8 @@ ReportPrintout* ReportPrinting::CreateReportPrintout(std::shared_ptr<const std::
     printout->SetOutOfMemoryHandler([this] { m_outOfMemory = true; });
     printout->SetKnownLength(knownLength);
     printout->SetBands(std::move(bands));
+    if (m_wholeLayoutBudget)
+        printout->SetWholeLayoutBudget(*m_wholeLayoutBudget);
     return printout;
 }
 
@@ -259,6 +261,28 @@ void ReportPrinting::CancelRunningJob()
         gtk_print_operation_cancel(job);
 }
 
+namespace {
+
+// A preview whose last page is the last one its printout has counted so far: wxWidgets asks the
+// printout for its pages once only, when the first one is drawn.
+class CountingPreview : public wxPrintPreview
+{
+public:
+    CountingPreview(ReportPrintout* shown, ReportPrintout* printed, wxPrintDialogData* data)
+        : wxPrintPreview(shown, printed, data)
+    {
+    }
+
+    int GetMaxPage() const override
+    {
+        const auto* shown = dynamic_cast<const ReportPrintout*>(GetPrintout());
+        const int counted = shown ? shown->PagesSoFar() : 0;
+        return counted > 0 ? counted : wxPrintPreview::GetMaxPage();
+    }
+};
+
+}  // namespace
+
 bool ReportPrinting::PreviewDocument(const ReportSource& report)
 {
     // Both printouts lay out the same bytes, kept once.
@@ -269,7 +293,7 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
     // The pages shown are those that print and the PDF make of the same settings.
     shown->SetPaper(PaperGeometryOf(*GetPrintData()));
     wxPrintDialogData data(*GetPrintData());
-    auto* preview = new wxPrintPreview(shown, printed, &data);
+    auto* preview = new CountingPreview(shown, printed, &data);
     if (!preview->IsOk())
     {
         delete preview;
@@ -279,6 +303,7 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
     if (m_previewFrame)
     {
         shown->SetPreviewFrame(m_previewFrame.get());
+        shown->SetPagesRecutHandler([frame = m_previewFrame.get()] { frame->RedrawPage(); });
         m_previewFrame->SetTitle(title);
         m_previewFrame->ShowPages(preview);
         return true;
@@ -289,6 +314,7 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
     auto* frame = new ReportPreviewFrame(preview, title, std::move(remake));
     m_previewFrame = frame;
     shown->SetPreviewFrame(frame);
+    shown->SetPagesRecutHandler([frame] { frame->RedrawPage(); });
     frame->Centre(wxBOTH);
     frame->Initialize();
     frame->Show(true);

@@ -5,6 +5,7 @@
 #include "print/page_setup.h"
 #include "print/report_printout.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,10 @@ public:
     bool WriteDocumentPdf(const ReportSource& report, const std::string& pdfPath,
                           const std::function<bool()>& stopRequested);
 
+    // For every later printout: the memory a report that could be laid out in bands may take laid
+    // out whole (see ReportPrintout).
+    void SetWholeLayoutBudget(std::uint64_t bytes) { m_wholeLayoutBudget = bytes; }
+
     // True once a printout could not be laid out for want of memory: a preview then closes
     // itself, and the run has shown nothing.
     bool RanOutOfMemory() const { return m_outOfMemory; }
@@ -78,4 +83,5 @@ private:
     std::function<bool()> m_remake;
     wxWeakRef<ReportPreviewFrame> m_previewFrame;
     bool m_outOfMemory = false;
+    std::optional<std::uint64_t> m_wholeLayoutBudget;
 };

@@ -12,6 +12,7 @@
 #include "settings/log_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -39,6 +40,8 @@ ReportPrintout::~ReportPrintout()
 {
     if (m_progress)
         m_progress->Destroy();
+    if (m_countsInIdle && m_previewFrame)
+        m_previewFrame->Unbind(wxEVT_IDLE, &ReportPrintout::CountMorePages, this);
 }
 
 PageScale ReportPrintout::PrepareDc(wxDC& dc)
@@ -74,13 +77,6 @@ PageScale ReportPrintout::PrepareDc(wxDC& dc)
     return scale;
 }
 
-namespace {
-
-// The memory a report may take laid out whole when it could be laid out in bands.
-constexpr std::uint64_t kWholeLayoutBudget = std::uint64_t(256) << 20;
-
-}  // namespace
-
 void ReportPrintout::OnPreparePrinting()
 {
     // Laying out a long report takes seconds, and nothing else shows that the program works.
@@ -89,6 +85,14 @@ void ReportPrintout::OnPreparePrinting()
     wxDC& dc = LayoutDc();
     m_pages.SetPage(dc, scale);
     const bool banded = m_bands && m_bands->Streams() && LaidOutInBands(dc);
+    if (banded && IsPreview() && m_previewFrame)
+    {
+        if (!BeginCountingPages(dc))
+            return;
+        WarnOrAskIfTooWide();
+        m_prepared = true;
+        return;
+    }
     if (banded)
     {
         if (!EnoughMemoryToLayOut(dc, m_bands->BandLength()) || !LayOutBands(dc))
@@ -174,7 +178,7 @@ bool ReportPrintout::LaidOutInBands(wxDC& dc) const
     // Bands lay every row out three times (measured, paginated, drawn), so a report whose whole
     // layout takes little memory is laid out whole, as much faster.
     const std::uint64_t whole = LayoutMemoryNeeded(m_bands->ReportLength(), !IsPdfPrinterDC(dc));
-    return whole > std::min<std::uint64_t>(kWholeLayoutBudget, MemoryAvailable() / 4);
+    return whole > std::min<std::uint64_t>(m_wholeLayoutBudget, MemoryAvailable() / 4);
 }
 
 bool ReportPrintout::LayOutBands(wxDC& dc)
@@ -205,6 +209,74 @@ bool ReportPrintout::LayOutBands(wxDC& dc)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The share of the preview's idle time taken by each step of its page counting: short enough that
+// the window answers the keys and the mouse as it would without.
+constexpr std::chrono::milliseconds kCountingStep{40};
+
+}  // namespace
+
+bool ReportPrintout::BeginCountingPages(wxDC& dc)
+{
+    if (!EnoughMemoryToLayOut(dc, m_bands->BandLength()))
+        return false;
+    // Shown only for a report that turns out to be laid out whole.
+    LayoutProgress progress(m_bands->ReportLength(), m_unattended, m_previewFrame, m_documentName);
+    try
+    {
+        m_pages.BeginBands(dc, m_bands, IsPdfPrinterDC(dc), progress.Advancer());
+        if (!m_pages.Banded())
+            m_pages.Paginate();
+    }
+    catch (const std::bad_alloc&)
+    {
+        progress.CloseWindow();
+        GiveUpForWantOfMemory(m_bands->BandLength(), "");
+        return false;
+    }
+    if (m_pages.CountingPages())
+    {
+        m_previewFrame->Bind(wxEVT_IDLE, &ReportPrintout::CountMorePages, this);
+        m_countsInIdle = true;
+    }
+    return true;
+}
+
+void ReportPrintout::CountMorePages(wxIdleEvent& event)
+{
+    event.Skip();
+    if (!m_pages.CountingPages())
+        return;
+    bool recut = false;
+    try
+    {
+        m_pages.CountMorePages(std::chrono::steady_clock::now() + kCountingStep, m_shownPage, recut);
+    }
+    catch (const std::bad_alloc&)
+    {
+        GiveUpForWantOfMemory(m_bands->BandLength(), "");
+        return;
+    }
+    const bool counting = m_pages.CountingPages();
+    // Once counted, the page count in the header and footer of the page on view is the final one.
+    if ((recut || !counting) && m_pagesRecut)
+        m_pagesRecut();
+    ShowPageStatus();
+    if (counting)
+        event.RequestMore();
+    else
+        WarnOrAskIfTooWide();
+}
+
+void ReportPrintout::ShowPageStatus()
+{
+    if (!m_previewFrame || !m_pages.HasPage(m_shownPage))
+        return;
+    const wxString status = m_pages.CountingPages() ? wxGetTranslation("Page %d of %d...") : wxGetTranslation("Page %d of %d");
+    m_previewFrame->SetStatusText(wxString::Format(status, m_shownPage, m_pages.PageCount()));
 }
 
 void ReportPrintout::GiveUpForWantOfMemory(std::size_t documentLength, const std::string& figures)
@@ -305,6 +377,13 @@ bool ReportPrintout::OnPrintPage(int page)
     {
         PreviewPageDC previewPage(*bitmap);
         m_pages.RenderPage(previewPage, PrepareDc(previewPage), page);
+        m_shownPage = page;
+        // wxWidgets writes its own status line once the page is drawn.
+        if (m_countsInIdle && m_previewFrame)
+            m_previewFrame->CallAfter([this, alive = std::weak_ptr<bool>(m_alive)] {
+                if (alive.lock())
+                    ShowPageStatus();
+            });
         return true;
     }
     // The PDF's DC, which print jobs share; a preview has no use for links.

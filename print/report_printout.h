@@ -6,6 +6,7 @@
 #include "print/paper_geometry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ class PageImages;
 class PrintProgressDialog;
 class ReportBands;
 class wxFrame;
+class wxIdleEvent;
 
 class ReportPrintout : public wxPrintout
 {
@@ -56,6 +58,14 @@ public:
     // The report as bands of rows: when they stream, its long tables are laid out a band at a
     // time, and loadDocument is not called.
     void SetBands(std::shared_ptr<const ReportBands> bands) { m_bands = std::move(bands); }
+    // The memory a report that could be laid out in bands may take laid out whole (256 MiB, or a
+    // quarter of what is free when that is less).
+    void SetWholeLayoutBudget(std::uint64_t bytes) { m_wholeLayoutBudget = bytes; }
+    // Told when pages a preview had shown were cut again, as its page counting went on: the page
+    // on view is to be drawn again.
+    void SetPagesRecutHandler(std::function<void()> handler) { m_pagesRecut = std::move(handler); }
+    // The pages laid out so far; 0 before the layout.
+    int PagesSoFar() const { return m_prepared ? m_pages.PageCount() : 0; }
 
     void OnPreparePrinting() override;
     void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;
@@ -82,6 +92,13 @@ private:
     bool LayOutBands(wxDC& dc);
     // Whether the report, whose bands stream, is laid out in bands on dc.
     bool LaidOutInBands(wxDC& dc) const;
+    // A preview's long report: its first pages at once, the rest counted in the window's idle
+    // time while it shows them.
+    bool BeginCountingPages(wxDC& dc);
+    void CountMorePages(wxIdleEvent& event);
+    // "Page 3 of 120..." in the preview's status line while the count grows, without the dots
+    // once it is final; wxWidgets' own line keeps the count of the first pages.
+    void ShowPageStatus();
     // True when the body fits the page or is to be printed cut off anyway: a preview shows a
     // warning bar, an unattended run marks the cut, and a print asks the user.
     bool WarnOrAskIfTooWide();
@@ -93,7 +110,9 @@ private:
     std::function<void()> m_cancelJob;
     std::function<void(int)> m_pagesCounted;
     std::function<void()> m_outOfMemory;
+    std::function<void()> m_pagesRecut;
     std::size_t m_knownLength = 0;
+    std::uint64_t m_wholeLayoutBudget = std::uint64_t(256) << 20;
     std::shared_ptr<const ReportBands> m_bands;
     wxFrame* m_previewFrame = nullptr;
     PaperGeometry m_paper;  // resolution 0: laid out on the printout's DC
@@ -105,4 +124,10 @@ private:
     bool m_cutOff = false;
     bool m_noMemory = false;
     PrintProgressDialog* m_progress = nullptr;
+    // Of a preview that counts its pages in its window's idle time.
+    bool m_countsInIdle = false;
+    int m_shownPage = 1;
+    // Shared with the status updates queued after a page is drawn, which find it gone with the
+    // printout when the preview was replaced meanwhile.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

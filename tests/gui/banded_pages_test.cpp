@@ -90,7 +90,7 @@ struct LaidOutPages
         auto bands = std::make_shared<const ReportBands>(bytes, c.bandRows);
         if (layout == Layout::Stepped)
         {
-            pages->BeginBands(dc, bands, false);
+            pages->BeginBands(dc, bands, false, {});
             countedAtFirst = pages->PageCount();
             bool changed = false;
             for (int step = 0; pages->CountingPages(); ++step)

@@ -405,6 +405,65 @@ TEST_F(PrintPreview, ShowsThePagesOfThePdf)
     }
 }
 
+// A long block table laid out a band of rows at a time shows its first page before its pages are
+// counted, "Страница 1 из 12..." in the status line meanwhile, and then the pages of its PDF; a row
+// far down is wider than those of the first band, so that the pages shown first are cut again.
+TEST_F(PrintPreview, ALongTableShowsItsFirstPageWhileItsPagesAreCounted)
+{
+    std::string report = "<html><body><QUERY_TABLE TableStatement=\"border=1\"><table border=1>"
+                         "<td><b>\xca\xee\xe4</b></td><td><b>\xd2\xee\xe2\xe0\xf0</b></td>";
+    for (int row = 1; row <= 3000; ++row)
+    {
+        std::string name = "\xd2\xee\xe2\xe0\xf0 \xb9" + std::to_string(row);
+        if (row == 2700)
+            name += " " + std::string(60, 'W');
+        report += "<tr><td>R" + std::to_string(10000 + row) + "</td><td>" + name + "</td></tr>";
+    }
+    report += "</table></QUERY_TABLE></body></html>";
+    const auto status = [](wxPreviewFrame& frame) {
+        return frame.GetStatusBar() ? frame.GetStatusBar()->GetStatusText() : wxString();
+    };
+    TempWorkingFolder folder;
+    m_printing = CreatePrinting("c", "", "@PAGENUM@ / @PAGESCNT@");
+    // Laid out in bands at any length.
+    m_printing->SetWholeLayoutBudget(0);
+    const std::string pdf = folder.path() + "/pages.pdf";
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Pdf, ReportSource::InMemory(report), {}, pdf));
+    const std::vector<std::string> printed = PdfPageTexts(pdf);
+    ASSERT_GT(printed.size(), 20u);
+    const int pageCount = int(printed.size());
+
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(report)));
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_NE(frame, nullptr);
+    wxPrintPreviewBase* preview = frame->GetControlBar()->GetPrintPreview();
+    ASSERT_TRUE(Pump([&] { return status(*frame).EndsWith("..."); })) << status(*frame);
+    EXPECT_TRUE(status(*frame).StartsWith(L"Страница 1 из ")) << status(*frame);
+    EXPECT_LT(preview->GetMaxPage(), pageCount);
+    ASSERT_TRUE(Pump([&] { return status(*frame) == wxString::Format(L"Страница 1 из %d", pageCount); }))
+        << status(*frame);
+    EXPECT_EQ(preview->GetMaxPage(), pageCount);
+
+    auto* printout = dynamic_cast<ReportPrintout*>(preview->GetPrintout());
+    ASSERT_NE(printout, nullptr);
+    ReportPages& pages = printout->Pages();
+    ASSERT_EQ(pages.PageCount(), pageCount);
+    for (const int page : {1, 2, pageCount / 2, pageCount})
+    {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const std::string shown = pages.PageText(page).utf8_string();
+        const std::string& inPdf = printed[std::size_t(page) - 1];
+        // The first and the last row of the page are those of the PDF's page.
+        const std::size_t first = inPdf.find('R'), last = inPdf.rfind('R');
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_NE(shown.find(inPdf.substr(first, 6)), std::string::npos) << shown;
+        EXPECT_NE(shown.find(inPdf.substr(last, 6)), std::string::npos) << shown;
+    }
+    Press(*frame, wxID_PREVIEW_LAST);
+    EXPECT_EQ(StatusOnceDrawn(*frame, wxString::Format(L"Страница %d из %d", pageCount, pageCount)),
+              wxString::Format(L"Страница %d из %d", pageCount, pageCount));
+}
+
 // Values like these overflowed the stack in wxHtml's parser and ended the program: the
 // preview lays out the report with the tags beyond the bound dropped from what it is given.
 // The parser frees the tags of each table row once it has gone past the row: rows whose last cell
