@@ -269,6 +269,68 @@ TEST_F(PrinterDialogChoice, ThePreviewsPrintButtonPrintsExactlyThePagesChosen)
     }
 }
 
+// A block table of 3,000 rows, laid out a band of rows at a time, with its captions repeated; each
+// row starts with its marker R10001, R10002, ...
+std::string LongBlockTable()
+{
+    std::string html = "<html><body><QUERY_TABLE TableStatement=\"border=1\"><table border=1>"
+                       "<td><b>N</b></td><td><b>Name</b></td>";
+    for (int row = 1; row <= 3000; ++row)
+        html += "<tr><td>R" + std::to_string(10000 + row) + "</td><td>Item " + std::to_string(row * 7 % 1000) +
+                (row % 9 == 0 ? " with a name of some length that wraps onto a second line of its cell" : "") +
+                "</td></tr>";
+    return html + "</table></QUERY_TABLE></body></html>";
+}
+
+// A page range of a long table laid out in bands, printed directly and from the preview while it
+// still counts its pages, prints the pages that the PDF of the same report has.
+TEST_F(PrinterDialogChoice, ALongTablePrintsThePagesChosenAsItsPdfHasThem)
+{
+    const std::string report = LongBlockTable();
+    ReportPageSetup setup;
+    setup.repeatCaptions = true;
+    TempWorkingFolder folder;
+    const std::string whole = folder.path() + "/whole.pdf";
+    m_printing = CreatePrinting("Pages", "", "@PAGENUM@");
+    m_printing->SetWholeLayoutBudget(0);
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Pdf, ReportSource::InMemory(report), setup, whole));
+    const std::vector<std::string> pages = PdfPageTexts(whole);
+    ASSERT_GT(pages.size(), 40u);
+    const int last = int(pages.size());
+    for (const bool fromPreview : {false, true})
+    {
+        SCOPED_TRACE(fromPreview ? "from the preview" : "direct");
+        const Choice choice = fromPreview ? Choice{2, 4, 1} : Choice{last - 3, last, 1};
+        const std::string pdf = folder.path() + (fromPreview ? "/preview.pdf" : "/direct.pdf");
+        m_printing = CreatePrinting("Pages", "", "@PAGENUM@");
+        m_printing->SetWholeLayoutBudget(0);
+        if (fromPreview)
+        {
+            ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(report), setup));
+            wxPreviewFrame* frame = OpenPreview();
+            ASSERT_NE(frame, nullptr);
+            PrintToFile answer(pdf, choice);
+            wxCommandEvent click(wxEVT_BUTTON, wxID_PREVIEW_PRINT);
+            frame->GetControlBar()->GetEventHandler()->ProcessEvent(click);
+            EXPECT_EQ(answer.dialogs, 1);
+            frame->Close(true);
+            Pump([] { return OpenPreview() == nullptr; });
+        }
+        else
+        {
+            PrintToFile answer(pdf, choice);
+            EXPECT_TRUE(OutputReport(m_printing, PrintMethod::Print, ReportSource::InMemory(report), setup));
+            EXPECT_EQ(answer.dialogs, 1);
+        }
+        m_printing.reset();
+        SheetsOnceWritten(pdf, std::size_t(choice.to - choice.from + 1));
+        const std::vector<std::string> printed = PdfPageTexts(pdf);
+        ASSERT_EQ(printed.size(), std::size_t(choice.to - choice.from + 1));
+        for (int page = choice.from; page <= choice.to; ++page)
+            EXPECT_EQ(printed[std::size_t(page - choice.from)], pages[std::size_t(page - 1)]) << "page " << page;
+    }
+}
+
 // Twelve columns that are together far wider than the paper; the last one says where it ends.
 std::string WideTable()
 {
