@@ -6,6 +6,8 @@
 #include "app/standard_streams.h"
 #include "app/wide_arguments.h"
 
+#include <cstdlib>
+
 wxIMPLEMENT_APP_NO_MAIN(ReportPrintApp);
 
 namespace {
@@ -23,6 +25,10 @@ PrivateDisplay g_privateDisplay;
 // of its own.
 int main(int argc, char** argv)
 {
+    // Nothing here draws with OpenGL, yet GTK opens the display's GL driver to choose its visuals:
+    // with Mesa's software driver that maps LLVM, some 55 MB of every run's memory. A GDK_GL the
+    // user set stays as it is.
+    setenv("GDK_GL", "disable", 0);
     SettleStandardStreams();
     RememberProcessArguments(argc, argv);
     WideArguments arguments(std::vector<std::string>(argv, argv + argc));
