@@ -17,6 +17,7 @@
 # as one more contender, for figures before and after a change.
 # Usage: bench/stream_bench.sh [ROUNDS]   (1 when not given)
 #   SIZES="50000 1000000": only these of the sizes above, in each part that has them;
+#   PARTS="preview": only these of the parts "pdf" and "preview";
 #   STREAM_BENCH_TIMEOUT: seconds a run may take (1200);
 #   STREAM_BENCH_MEMORY_CAP_MIB: the memory ceiling of a run (half the machine's memory);
 #   REPORTPRINT_BENCH_BUILD: the build folder (build-bench when not set).
@@ -56,8 +57,12 @@ if [ -n "${SIZES:-}" ]; then
       { echo "ERROR: SIZES: $n is none of ${pdf_sizes[*]} ${preview_sizes[*]}" >&2; exit 2; }
   done
 fi
-mapfile -t pdf_sizes < <(only_chosen "${pdf_sizes[@]}")
-mapfile -t preview_sizes < <(only_chosen "${preview_sizes[@]}")
+parts=${PARTS:-pdf preview}
+for part in $parts; do
+  [[ $part == pdf || $part == preview ]] || { echo "ERROR: PARTS: $part is neither pdf nor preview" >&2; exit 2; }
+done
+mapfile -t pdf_sizes < <([[ " $parts " == *" pdf "* ]] && only_chosen "${pdf_sizes[@]}")
+mapfile -t preview_sizes < <([[ " $parts " == *" preview "* ]] && only_chosen "${preview_sizes[@]}")
 all_sizes=$(printf '%s\n' "${pdf_sizes[@]}" "${preview_sizes[@]}" | grep . | sort -n -u | tr '\n' ' ')
 largest=$(tr ' ' '\n' <<<"$all_sizes" | grep . | tail -n 1)
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include <wx/app.h>
@@ -223,17 +224,30 @@ bool ReportPrintout::BeginCountingPages(wxDC& dc)
 {
     if (!EnoughMemoryToLayOut(dc, m_bands->BandLength()))
         return false;
-    // Shown only for a report that turns out to be laid out whole.
-    LayoutProgress progress(m_bands->ReportLength(), m_unattended, m_previewFrame, m_documentName);
+    // Made only for a report that turns out to be laid out whole: the window would stand for a
+    // moment before every first page.
+    std::unique_ptr<LayoutProgress> wholeProgress;
+    std::function<void(int)> advance;
+    const auto progress = [&](int percent) {
+        if (!wholeProgress)
+        {
+            wholeProgress = std::make_unique<LayoutProgress>(m_bands->ReportLength(), m_unattended, m_previewFrame,
+                                                             m_documentName);
+            advance = wholeProgress->Advancer();
+        }
+        if (advance)
+            advance(percent);
+    };
     try
     {
-        m_pages.BeginBands(dc, m_bands, IsPdfPrinterDC(dc), progress.Advancer());
+        m_pages.BeginBands(dc, m_bands, IsPdfPrinterDC(dc), progress);
         if (!m_pages.Banded())
             m_pages.Paginate();
     }
     catch (const std::bad_alloc&)
     {
-        progress.CloseWindow();
+        if (wholeProgress)
+            wholeProgress->CloseWindow();
         GiveUpForWantOfMemory(m_bands->BandLength(), "");
         return false;
     }
