@@ -186,10 +186,10 @@ void ReportPages::BeginBands(wxDC& dc, std::shared_ptr<const ReportBands> bands,
 {
     if (!SetUpBands(dc, std::move(bands), dcKeepsWords, progress))
         return;
+    // The first band's columns are those of its own rows, as a table laid out without asked
+    // extents gives them; it is measured with the rest.
     m_measured.assign(m_extents.size(), ColumnExtents());
-    MeasureBand(0, m_measured);
-    m_bandsMeasured = 1;
-    m_extents = m_measured;
+    m_bandsMeasured = 0;
     LayOutBand(0, m_bands->BandRows(), true);
     m_headerHeight = MeasureHeight(m_frame.header, 1);
     m_footerHeight = MeasureHeight(m_frame.footer, 1);
@@ -388,6 +388,7 @@ bool ReportPages::LayOutBand(std::size_t first, std::size_t count, bool atPageWi
     m_links.Clear();
     m_linksGathered = false;
     m_shownWindow = SIZE_MAX;
+    m_bandWidth = -1;
     const std::vector<BlockTableRows>& tables = m_bands->Tables();
     const std::size_t last = std::min(first + count, m_bands->RowCount());
     std::vector<std::pair<std::size_t, std::size_t>> windows;
@@ -412,10 +413,13 @@ bool ReportPages::LayOutBand(std::size_t first, std::size_t count, bool atPageWi
         AskForColumnExtents(*m_bandTables[table], tables[table].columns, m_extents[table]);
     }
     m_body->SetIndent(0, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
+    int width = m_layoutWidth;
     if (atPageWidth)
-        LayOutAtWidth(m_areaWidth);
+        width = LayOutAtWidth(m_areaWidth);
     else
         m_body->Layout(m_layoutWidth);
+    m_bandAsked = count;
+    m_bandWidth = width;
     m_pagedBody = std::make_unique<PagedDocument>(*m_body);
     m_breaks.FindTables(m_frame.repeatCaptions ? band.captionedTables : std::vector<wxHtmlContainerCell*>());
 
@@ -473,7 +477,9 @@ bool ReportPages::PaginateNextBand(int bodyHeight)
         return true;
     // Done as well when a band does not come out as the scan found it, with the pages so far.
     at.done = true;
-    if (!LayOutBand(at.first, at.count, false))
+    // The first band is often the one just laid out to find the body's width.
+    const bool laidOut = m_bandWidth == m_layoutWidth && m_bandFirst == at.first && m_bandAsked == at.count;
+    if (!laidOut && !LayOutBand(at.first, at.count, false))
         return true;
     const std::size_t last = at.first + m_bandCount;
     const int shift = at.first == 0 ? 0 : at.firstRowTop - BandRowTop(at.first);
@@ -525,22 +531,25 @@ void ReportPages::ShowWindow(std::size_t window)
     m_shownWindow = window;
 }
 
-void ReportPages::LayOutAtWidth(int pageWidth)
+int ReportPages::LayOutAtWidth(int pageWidth)
 {
     m_body->Layout(pageWidth);
     m_layoutWidth = pageWidth;
     m_bodyScale = 1;
     if (!m_frame.fitToWidth || m_body->GetWidth() <= pageWidth)
-        return;
+        return pageWidth;
     // Laid out again at the width it needs, so that its text fills that width as a whole; a table
     // given a share of the width grows with it, hence a few rounds.
+    int laidOutAt = pageWidth;
     for (int round = 0; round < 4 && m_body->GetWidth() > m_layoutWidth; ++round)
     {
         m_layoutWidth = m_body->GetWidth();
         m_body->Layout(m_layoutWidth);
+        laidOutAt = m_layoutWidth;
     }
     m_layoutWidth = std::max(m_layoutWidth, m_body->GetWidth());
     m_bodyScale = double(pageWidth) / m_layoutWidth;
+    return laidOutAt;
 }
 
 bool ReportPages::WiderThanPage() const

@@ -166,7 +166,8 @@ private:
     int AreaHeight() const;
     // In the body's own pixels, which are smaller than the page's when the body is fitted.
     int BodyHeight() const;
-    void LayOutAtWidth(int pageWidth);
+    // Returns the width the body was last laid out at.
+    int LayOutAtWidth(int pageWidth);
     // The page template with its placeholders filled in, as the renderer's cells.
     void SetFrameText(const wxString& pageTemplate, int page, int pageCount);
     int MeasureHeight(const wxString& pageTemplate, int pageCount);
@@ -202,6 +203,8 @@ private:
     std::size_t m_bandFirst = 0, m_bandCount = 0;
     std::vector<wxHtmlContainerCell*> m_bandTables;  // the long tables in the band laid out
     std::vector<int> m_bandRowTops;
+    std::size_t m_bandAsked = 0;  // the count of rows LayOutBand was asked for
+    int m_bandWidth = -1;         // the band laid out is at this width, once laid out whole
     std::vector<std::pair<std::size_t, std::size_t>> m_measuringBands;  // (table, first row) of each band
     PaginationCursor m_cursor{};
     // Of pages counted a step at a time: the columns measured so far, over the first bands.

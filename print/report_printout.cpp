@@ -85,8 +85,9 @@ void ReportPrintout::OnPreparePrinting()
     const PageScale scale = PrepareDc(*GetDC());
     wxDC& dc = LayoutDc();
     m_pages.SetPage(dc, scale);
-    const bool banded = m_bands && m_bands->Streams() && LaidOutInBands(dc);
-    if (banded && IsPreview() && m_previewFrame)
+    // A preview counts the pages of a long table after showing the first: laid out whole, even a
+    // short one kept it waiting longer.
+    if (m_bands && m_bands->Streams() && IsPreview() && m_previewFrame)
     {
         if (!BeginCountingPages(dc))
             return;
@@ -94,6 +95,7 @@ void ReportPrintout::OnPreparePrinting()
         m_prepared = true;
         return;
     }
+    const bool banded = m_bands && m_bands->Streams() && LaidOutInBands(dc);
     if (banded)
     {
         if (!EnoughMemoryToLayOut(dc, m_bands->BandLength()) || !LayOutBands(dc))
