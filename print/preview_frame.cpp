@@ -1,6 +1,7 @@
 #include "print/preview_frame.h"
 
 #include "print/layout_warnings.h"
+#include "print/report_printout.h"
 
 #include <gtk/gtk.h>
 
@@ -123,6 +124,7 @@ private:
 ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& title, std::function<bool()> remake)
     : wxPreviewFrame(preview, nullptr, title, wxPoint(100, 100), wxSize(650, 500)), m_remake(std::move(remake))
 {
+    Bind(wxEVT_IDLE, &ReportPreviewFrame::OnIdle, this);
     if (!m_remake)
         return;
     // Whatever has the focus, the page or a button of the bar.
@@ -130,6 +132,26 @@ ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& 
     SetAcceleratorTable(wxAcceleratorTable(1, &refresh));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemakeReport(); }, wxID_REFRESH);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemakeReport(); }, wxID_REFRESH);
+}
+
+void ReportPreviewFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_pageToReach == 0)
+        return;
+    if (m_printPreview->GetCurrentPage() != m_pageShownMeanwhile)
+    {
+        m_pageToReach = 0;
+        return;
+    }
+    const auto* printout = dynamic_cast<const ReportPrintout*>(m_printPreview->GetPrintout());
+    const bool counting = printout && printout->CountingPages();
+    if (counting && m_printPreview->GetMaxPage() < m_pageToReach)
+        return;
+    const wxPoint position = m_previewCanvas->GetViewStart();
+    m_printPreview->SetCurrentPage(std::min(m_pageToReach, m_printPreview->GetMaxPage()));
+    m_previewCanvas->Scroll(position);
+    m_pageToReach = 0;
 }
 
 void ReportPreviewFrame::Initialize()
@@ -253,7 +275,11 @@ void ReportPreviewFrame::ShowPages(wxPrintPreview* preview)
 
     preview->SetZoom(zoom);
     preview->RenderPage(preview->GetMinPage());
-    preview->SetCurrentPage(std::clamp(page, preview->GetMinPage(), std::max(preview->GetMinPage(), preview->GetMaxPage())));
+    const int shownPage = std::clamp(page, preview->GetMinPage(), std::max(preview->GetMinPage(), preview->GetMaxPage()));
+    preview->SetCurrentPage(shownPage);
+    const auto* printout = dynamic_cast<const ReportPrintout*>(preview->GetPrintout());
+    m_pageToReach = shownPage < page && printout && printout->CountingPages() ? page : 0;
+    m_pageShownMeanwhile = shownPage;
     m_previewCanvas->Scroll(position);
     m_previewCanvas->Refresh();
     m_previewCanvas->SetFocus();

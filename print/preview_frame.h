@@ -33,6 +33,13 @@ private:
     // The least size of the window leaves the page the height of its scroll bar.
     void KeepRoomForThePage();
 
+    // Goes to m_pageToReach once the pages shown have been counted that far.
+    void OnIdle(wxIdleEvent& event);
+
     std::function<bool()> m_remake;
     bool m_remaking = false;
+    // The page that was open before the pages were replaced, beyond those counted so far, and
+    // the page shown meanwhile: a page turned by the user drops the wish.
+    int m_pageToReach = 0;
+    int m_pageShownMeanwhile = 0;
 };

@@ -66,6 +66,8 @@ public:
     void SetPagesRecutHandler(std::function<void()> handler) { m_pagesRecut = std::move(handler); }
     // The pages laid out so far; 0 before the layout.
     int PagesSoFar() const { return m_prepared ? m_pages.PageCount() : 0; }
+    // True while a preview's pages are still being counted.
+    bool CountingPages() const { return m_pages.CountingPages(); }
 
     void OnPreparePrinting() override;
     void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;

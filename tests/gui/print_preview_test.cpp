@@ -462,6 +462,15 @@ TEST_F(PrintPreview, ALongTableShowsItsFirstPageWhileItsPagesAreCounted)
     Press(*frame, wxID_PREVIEW_LAST);
     EXPECT_EQ(StatusOnceDrawn(*frame, wxString::Format(L"Страница %d из %d", pageCount, pageCount)),
               wxString::Format(L"Страница %d из %d", pageCount, pageCount));
+
+    // The report shown again in the open window goes back to the page that was open, once its
+    // pages are counted that far.
+    const int open = pageCount - 1;
+    preview->SetCurrentPage(open);
+    ASSERT_TRUE(OutputReport(m_printing, PrintMethod::Preview, ReportSource::InMemory(report)));
+    ASSERT_EQ(OpenPreview(), frame);
+    const wxString expected = wxString::Format(L"Страница %d из %d", open, pageCount);
+    EXPECT_EQ(StatusOnceDrawn(*frame, expected), expected);
 }
 
 // Values like these overflowed the stack in wxHtml's parser and ended the program: the
