@@ -187,9 +187,10 @@ void ReportPages::BeginBands(wxDC& dc, std::shared_ptr<const ReportBands> bands,
     if (!SetUpBands(dc, std::move(bands), dcKeepsWords, progress))
         return;
     // The first band's columns are those of its own rows, as a table laid out without asked
-    // extents gives them; it is measured with the rest.
+    // extents gives them; it is measured with the rest, so every band is still to measure.
     m_measured.assign(m_extents.size(), ColumnExtents());
     m_bandsMeasured = 0;
+    m_counting = true;
     LayOutBand(0, m_bands->BandRows(), true);
     m_headerHeight = MeasureHeight(m_frame.header, 1);
     m_footerHeight = MeasureHeight(m_frame.footer, 1);
@@ -197,7 +198,6 @@ void ReportPages::BeginBands(wxDC& dc, std::shared_ptr<const ReportBands> bands,
     // A band shorter than a page gives none until the next one, twice as long, is laid out.
     while (!PaginateNextBand(BodyHeight()) && PageCount() == 0)
         ;
-    m_counting = !m_cursor.done || m_bandsMeasured < m_measuringBands.size();
 }
 
 bool ReportPages::CountMorePages(std::chrono::steady_clock::time_point until, int shownPage, bool& pagesChanged)
@@ -207,7 +207,7 @@ bool ReportPages::CountMorePages(std::chrono::steady_clock::time_point until, in
         StartPagination();
         pagesChanged = true;
         // The page on view stays there rather than vanish until the count comes back to it.
-        while (m_counting && PageCount() < shownPage && !PaginateNextBand(BodyHeight()))
+        while (PageCount() < shownPage && !PaginateNextBand(BodyHeight()))
             ;
     };
     while (m_counting)

@@ -124,7 +124,6 @@ private:
 ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& title, std::function<bool()> remake)
     : wxPreviewFrame(preview, nullptr, title, wxPoint(100, 100), wxSize(650, 500)), m_remake(std::move(remake))
 {
-    Bind(wxEVT_IDLE, &ReportPreviewFrame::OnIdle, this);
     if (!m_remake)
         return;
     // Whatever has the focus, the page or a button of the bar.
@@ -132,26 +131,6 @@ ReportPreviewFrame::ReportPreviewFrame(wxPrintPreview* preview, const wxString& 
     SetAcceleratorTable(wxAcceleratorTable(1, &refresh));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemakeReport(); }, wxID_REFRESH);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemakeReport(); }, wxID_REFRESH);
-}
-
-void ReportPreviewFrame::OnIdle(wxIdleEvent& event)
-{
-    event.Skip();
-    if (m_pageToReach == 0)
-        return;
-    if (m_printPreview->GetCurrentPage() != m_pageShownMeanwhile)
-    {
-        m_pageToReach = 0;
-        return;
-    }
-    const auto* printout = dynamic_cast<const ReportPrintout*>(m_printPreview->GetPrintout());
-    const bool counting = printout && printout->CountingPages();
-    if (counting && m_printPreview->GetMaxPage() < m_pageToReach)
-        return;
-    const wxPoint position = m_previewCanvas->GetViewStart();
-    m_printPreview->SetCurrentPage(std::min(m_pageToReach, m_printPreview->GetMaxPage()));
-    m_previewCanvas->Scroll(position);
-    m_pageToReach = 0;
 }
 
 void ReportPreviewFrame::Initialize()
@@ -285,10 +264,20 @@ void ReportPreviewFrame::ShowPages(wxPrintPreview* preview)
     m_previewCanvas->SetFocus();
 }
 
-void ReportPreviewFrame::RedrawPage()
+void ReportPreviewFrame::PagesCounted(bool redraw, bool counting)
 {
+    // A page turned by the user meanwhile drops the page that was open.
+    if (m_printPreview->GetCurrentPage() != m_pageShownMeanwhile)
+        m_pageToReach = 0;
+    int page = std::min(m_printPreview->GetCurrentPage(), m_printPreview->GetMaxPage());
+    if (m_pageToReach > 0 && (!counting || m_printPreview->GetMaxPage() >= m_pageToReach))
+    {
+        page = std::min(m_pageToReach, m_printPreview->GetMaxPage());
+        m_pageToReach = 0;
+    }
+    else if (!redraw)
+        return;
     // wxWidgets draws a page again only once another one was chosen; none is drawn in between.
-    const int page = std::min(m_printPreview->GetCurrentPage(), m_printPreview->GetMaxPage());
     const wxPoint position = m_previewCanvas->GetViewStart();
     m_printPreview->SetCurrentPage(0);
     m_printPreview->SetCurrentPage(page);

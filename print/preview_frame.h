@@ -19,8 +19,9 @@ public:
     // The pages of preview, which the window takes, in place of those shown, at the page that
     // was open (the last one, when there are fewer now), at the same zoom.
     void ShowPages(wxPrintPreview* preview);
-    // The page on view drawn again, as its printout cut its pages again.
-    void RedrawPage();
+    // A step of the page counting of the printout shown: the page on view is drawn again when
+    // redraw, and the page that was open before ShowPages is shown once counted.
+    void PagesCounted(bool redraw, bool counting);
 
 private:
     void RemakeReport();
@@ -32,9 +33,6 @@ private:
     void TurnPage(bool forward);
     // The least size of the window leaves the page the height of its scroll bar.
     void KeepRoomForThePage();
-
-    // Goes to m_pageToReach once the pages shown have been counted that far.
-    void OnIdle(wxIdleEvent& event);
 
     std::function<bool()> m_remake;
     bool m_remaking = false;

@@ -303,7 +303,8 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
     if (m_previewFrame)
     {
         shown->SetPreviewFrame(m_previewFrame.get());
-        shown->SetPagesRecutHandler([frame = m_previewFrame.get()] { frame->RedrawPage(); });
+        shown->SetCountingHandler(
+            [frame = m_previewFrame.get()](bool redraw, bool counting) { frame->PagesCounted(redraw, counting); });
         m_previewFrame->SetTitle(title);
         m_previewFrame->ShowPages(preview);
         return true;
@@ -314,7 +315,7 @@ bool ReportPrinting::PreviewDocument(const ReportSource& report)
     auto* frame = new ReportPreviewFrame(preview, title, std::move(remake));
     m_previewFrame = frame;
     shown->SetPreviewFrame(frame);
-    shown->SetPagesRecutHandler([frame] { frame->RedrawPage(); });
+    shown->SetCountingHandler([frame](bool redraw, bool counting) { frame->PagesCounted(redraw, counting); });
     frame->Centre(wxBOTH);
     frame->Initialize();
     frame->Show(true);

@@ -278,8 +278,8 @@ void ReportPrintout::CountMorePages(wxIdleEvent& event)
     }
     const bool counting = m_pages.CountingPages();
     // Once counted, the page count in the header and footer of the page on view is the final one.
-    if ((recut || !counting) && m_pagesRecut)
-        m_pagesRecut();
+    if (m_counted)
+        m_counted(recut || !counting, counting);
     ShowPageStatus();
     if (counting)
         event.RequestMore();

@@ -61,9 +61,13 @@ public:
     // The memory a report that could be laid out in bands may take laid out whole (256 MiB, or a
     // quarter of what is free when that is less).
     void SetWholeLayoutBudget(std::uint64_t bytes) { m_wholeLayoutBudget = bytes; }
-    // Told when pages a preview had shown were cut again, as its page counting went on: the page
-    // on view is to be drawn again.
-    void SetPagesRecutHandler(std::function<void()> handler) { m_pagesRecut = std::move(handler); }
+    // Told after each step of a preview's page counting whether the page on view is to be drawn
+    // again (pages shown were cut again, or the count is final for the header and footer), and
+    // whether pages are still being counted.
+    void SetCountingHandler(std::function<void(bool redraw, bool counting)> handler)
+    {
+        m_counted = std::move(handler);
+    }
     // The pages laid out so far; 0 before the layout.
     int PagesSoFar() const { return m_prepared ? m_pages.PageCount() : 0; }
     // True while a preview's pages are still being counted.
@@ -112,7 +116,7 @@ private:
     std::function<void()> m_cancelJob;
     std::function<void(int)> m_pagesCounted;
     std::function<void()> m_outOfMemory;
-    std::function<void()> m_pagesRecut;
+    std::function<void(bool redraw, bool counting)> m_counted;
     std::size_t m_knownLength = 0;
     std::uint64_t m_wholeLayoutBudget = std::uint64_t(256) << 20;
     std::shared_ptr<const ReportBands> m_bands;
