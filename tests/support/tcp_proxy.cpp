@@ -74,6 +74,10 @@ TcpProxy::TcpProxy(std::uint32_t serverPort, Fault fault, std::size_t bytes)
         pipe2(m_stop, O_CLOEXEC) != 0)
         return;
     m_port = ntohs(address.sin_port);
+    // Reserved here, so that the thread allocates nothing while it waits: a test that forks a
+    // child meanwhile gave the child the allocator's lock held, and the child hung in its first
+    // malloc (under AddressSanitizer, some runs in four).
+    m_watched.reserve(2 + 2 * kReservedLinks);
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -96,7 +100,8 @@ void TcpProxy::Run()
     char buffer[16384];
     while (std::chrono::steady_clock::now() < end)
     {
-        std::vector<pollfd> watched{{m_stop[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+        std::vector<pollfd>& watched = m_watched;
+        watched.assign({{m_stop[0], POLLIN, 0}, {m_listener, POLLIN, 0}});
         for (const Link& link : links)
             if (!link.stalled && link.client >= 0)
             {

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <thread>
+#include <vector>
+
+#include <poll.h>
 
 class TcpProxy
 {
@@ -35,5 +38,8 @@ private:
     int m_listener = -1;
     int m_stop[2] = {-1, -1};
     std::uint32_t m_port = 0;
+    // Links the proxy watches without allocating.
+    static constexpr std::size_t kReservedLinks = 8;
+    std::vector<pollfd> m_watched;
     std::thread m_thread;
 };
